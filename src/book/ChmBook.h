@@ -1,0 +1,72 @@
+#pragma once
+
+#include "book/ChmEntry.h"
+#include "book/ContentsTree.h"
+#include "platform/CodePage.h"
+
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+struct chmFile;
+struct chmUnitInfo;
+
+// A style sheet of the book; its copy in the temp folder bears baseName.
+struct StyleSheetRef {
+    const ChmEntry* entry = nullptr; // not owned
+    QByteArray baseName;             // the part of entry->path behind its last "/"
+};
+
+// One opened CHM file: the archive, every entry, the contents, title, default topic and style
+// sheets. A book is opened once and never reopened.
+class CChmBook {
+public:
+    CChmBook(IContentsTree& contentsTree, std::unique_ptr<TocItemList>& itemListSlot);
+    virtual ~CChmBook();
+    CChmBook(const CChmBook&) = delete;
+    CChmBook& operator=(const CChmBook&) = delete;
+
+    // True when the archive could be opened, whatever else it lacks.
+    bool Open(const QString& path);
+    // Reads the whole entry into a new buffer, with a zero byte behind it when addNul is set.
+    // A zero-length entry reads as empty data with success.
+    bool ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul);
+    // Exact path without regard to ASCII case, or the first entry of non-zero length whose base
+    // name matches when byBaseName is set.
+    const ChmEntry* FindEntry(const QString& path, bool byBaseName) const;
+    QString GetDefaultTopic() const { return m_defaultTopic; }
+    void ExtractStyleSheets();
+    void RemoveStyleSheets();
+    void Close();
+
+    // Contents parsing, run by Open on the contents text (zero-terminated).
+    bool ParseContents(const char* text);
+    bool ParseList(const char*& cursor, TocItemHandle parent, int depth);
+
+    // The book's 8-bit text converter (the code page of its language id, else Windows-1252).
+    const CCodePage& CodePage() const { return m_codePage; }
+    // Every entry in directory order.
+    const std::deque<ChmEntry>& Entries() const { return m_entries; }
+
+    bool m_hasContents = false;
+    bool m_styleSheetsExtracted = false;
+    QString m_title;
+    std::vector<StyleSheetRef> m_styleSheets;
+    chmFile* m_archive = nullptr;
+    std::deque<ChmEntry> m_entries;
+    bool m_closed = false;
+    const ChmEntry* m_contentsEntry = nullptr;
+    const ChmEntry* m_systemEntry = nullptr;
+    IContentsTree& m_contentsTree;
+    QString m_defaultTopic;
+    std::unique_ptr<TocItemList>& m_itemListSlot;
+    bool m_upperCaseObjectEnd = true;
+
+private:
+    void OnEnumEntry(const chmUnitInfo& unit);
+    void ParseSystemFile();
+
+    CCodePage m_codePage;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+
+// One archive entry as listed when the book was opened.
+struct ChmEntry {
+    QByteArray path;      // exactly as the archive directory holds it, e.g. "/#SYSTEM"
+    uint32_t length = 0;  // low 32 bits of the length in bytes
+    int32_t space = 0;    // content space: 0 uncompressed, 1 compressed
+    uint32_t start = 0;   // low 32 bits of the start offset in its space
+};
+
+// The bytes of one entry as read. size counts the bytes allocated: the entry's length, plus one
+// when a terminating zero byte was asked for. The owner releases data by going out of scope.
+struct ReadBuffer {
+    std::unique_ptr<char[]> data;
+    qsizetype size = 0;
+};

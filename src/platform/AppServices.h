@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What every layer needs of the one application object: the temp folder and the orderly stop on
+// a failed allocation or a failed read of an entry the program needs. The application (or a
+// test, or the command-line tool) installs its implementation.
+class IAppServices {
+public:
+    virtual ~IAppServices() = default;
+    // Full path of the temp folder, without a trailing separator.
+    virtual QString TempFolder() const = 0;
+    // Shows "Out of memory", empties and removes the temp folder, asks the application to quit
+    // with exit code 1, and returns; the caller then fails its operation.
+    virtual void OutOfMemoryExit() = 0;
+};
+
+// The services in force (never null: a fallback reports to stderr and uses the system temp path).
+IAppServices& AppServices();
+// Installs services (not owned); nullptr restores the fallback.
+void SetAppServices(IAppServices* services);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The file operations the program needs, with results as EFileError codes. Everything that touches
+// the disk goes through the one installed instance, so tests can inject failures.
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
+
+    // The system temp path, ending in "/"; empty when it cannot be had.
+    virtual QString TempPath() = 0;
+    // mkdir with the given mode.
+    virtual int CreateFolder(const QString& path, unsigned mode) = 0;
+    virtual int RemoveFolder(const QString& path) = 0;
+    // Deletes a plain file; a link is removed itself, never followed.
+    virtual int DeleteFile(const QString& path) = 0;
+    // Names of the plain files directly inside folder (no links, no folders). False when it
+    // cannot be read.
+    virtual bool ListPlainFiles(const QString& folder, QStringList& names) = 0;
+    // Creates or replaces the file and writes all bytes.
+    virtual int WriteFile(const QString& path, const char* data, qsizetype size) = 0;
+    // Status query of a path: 0 with its attributes, or an error code when it does not exist.
+    struct Attributes {
+        bool isDirectory = false;
+        bool isLink = false;
+        bool ownedByUser = false;
+        unsigned mode = 0;
+    };
+    virtual int GetAttributes(const QString& path, Attributes& attributes) = 0;
+};
+
+// The file layer in force: the POSIX one unless a test installed another.
+IFileSystem& FileSystem();
+// Installs fs (not owned); nullptr restores the POSIX layer.
+void SetFileSystem(IFileSystem* fs);
+// The real POSIX layer, for fakes that wrap it.
+IFileSystem& PosixFileSystem();

@@ -1,0 +1,1 @@
+// Test support sources live beside this file.
