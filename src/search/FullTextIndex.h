@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include <chm_lib.h>
+
+#include <cstdint>
+#include <memory>
+
+class CChmBook;
+class CCodePage;
+
+// Topic URL, exactly as the book stores it, to the topic's title. Never more than
+// kMaxSearchResults entries; a URL found again through another word keeps one entry.
+using SearchResults = QMap<QString, QString>;
+inline constexpr int kMaxSearchResults = 200;
+
+// The five archive objects that make up a book's full-text index.
+enum class EIndexObject { Main, Topics, Strings, UrlTable, UrlStrings };
+inline constexpr int kIndexObjectCount = 5;
+// "/$FIftiMain", "/#TOPICS", "/#STRINGS", "/#URLTBL", "/#URLSTR".
+const char* IndexObjectPath(EIndexObject object);
+
+// Where the index reader takes its bytes from: the book's archive in the program, plain bytes in
+// tests, a recording wrapper in the benchmark.
+class IIndexObjects {
+public:
+    virtual ~IIndexObjects() = default;
+    // Looks the object up; false when the archive has no such object.
+    virtual bool Resolve(EIndexObject object) = 0;
+    // Length in bytes of a resolved object.
+    virtual uint64_t Length(EIndexObject object) const = 0;
+    // Copies at most size bytes from offset into buffer and returns how many were copied; 0 means
+    // failure, which includes an offset at or past the object's end.
+    virtual uint64_t Read(EIndexObject object, uint8_t* buffer, uint64_t offset, uint64_t size) = 0;
+};
+
+// The objects inside an open CHMLib archive (borrowed, never closed here).
+class CChmIndexObjects : public IIndexObjects {
+public:
+    explicit CChmIndexObjects(chmFile* archive) : m_archive(archive) {}
+    bool Resolve(EIndexObject object) override;
+    uint64_t Length(EIndexObject object) const override;
+    uint64_t Read(EIndexObject object, uint8_t* buffer, uint64_t offset, uint64_t size) override;
+
+private:
+    chmFile* m_archive;
+    chmUnitInfo m_units[kIndexObjectCount] = {};
+    bool m_resolved[kIndexObjectCount] = {};
+};
+
+// Reader of a book's full-text index: finds the topics holding a word (or, in similar mode, any
+// word beginning with it) by walking the stored B-tree one node at a time; nothing is cached
+// beyond the header. Words, titles and URLs are turned into wide text with the book's code page
+// and compared by character code. Malformed index data ends a search with -1, never reads outside
+// a buffer and never loops without end.
+class CFullTextIndex {
+public:
+    // The index of an open book; the book must outlive the index.
+    explicit CFullTextIndex(const CChmBook& book);
+    // The index inside an open archive; archive and code page must outlive the index.
+    CFullTextIndex(chmFile* archive, const CCodePage& codePage);
+    // The index held by other objects (tests, benchmarks).
+    CFullTextIndex(std::unique_ptr<IIndexObjects> objects, const CCodePage& codePage);
+    ~CFullTextIndex();
+    CFullTextIndex(const CFullTextIndex&) = delete;
+    CFullTextIndex& operator=(const CFullTextIndex&) = delete;
+
+    // Resolves the five objects and reads the header; false when the book cannot be searched.
+    bool Open();
+    bool IsOpen() const { return m_bOpen; }
+
+    // Adds to results the topics of word (whole word, or every word beginning with it when
+    // similar is set; title entries only when titlesOnly is set). Returns -1 when the index
+    // cannot be walked for this word (the caller reports "Error while searching !"), otherwise
+    // 0 or 1; the caller looks only at how many results there are.
+    int Search(const QString& word, bool similar, bool titlesOnly, SearchResults& results);
+
+    // Offset of the leaf that can hold word, or 0 when there is none.
+    uint64_t FindLeaf(const QString& word);
+    // Adds the topics of one location block; false when the block or a topic cannot be read.
+    bool CollectTopics(uint32_t topicCount, uint32_t blockOffset, uint32_t blockLength,
+                       SearchResults& results);
+
+    // Header fields, for tests and tools.
+    uint32_t RootOffset() const;
+    uint16_t TreeDepth() const;
+    uint32_t NodeLength() const;
+
+    static constexpr int kHeaderSize = 50;
+
+private:
+    std::unique_ptr<IIndexObjects> m_objects;
+    const CCodePage& m_codePage;
+    bool m_bOpen = false;
+    uint8_t m_header[kHeaderSize] = {};
+    uint8_t m_topicScale = 0, m_topicRoot = 0;
+    uint8_t m_countScale = 0, m_countRoot = 0;
+    uint8_t m_locationScale = 0, m_locationRoot = 0;
+};
