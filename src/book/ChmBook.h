@@ -69,4 +69,6 @@ private:
     void ParseSystemFile();
 
     CCodePage m_codePage;
+    // The terminating zero of the contents text while it is parsed; null otherwise.
+    const char* m_contentsEnd = nullptr;
 };
