@@ -4,8 +4,11 @@
 #include "book/ContentsTree.h"
 #include "platform/CodePage.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -65,10 +68,29 @@ public:
     bool m_upperCaseObjectEnd = true;
 
 private:
-    void OnEnumEntry(const chmUnitInfo& unit);
+    static int EnumerateCallback(chmFile* archive, chmUnitInfo* unit, void* context);
+    int OnEnumEntry(const chmUnitInfo& unit);
+    void ListEntries(const QString& path);
+    void FindSectionSizes();
+    void ChooseCodePage();
     void ParseSystemFile();
+    // Whether the entry's declared extent lies inside its content section.
+    bool FitsItsSection(const ChmEntry& entry) const;
+    void BuildLookupIndex() const;
 
     CCodePage m_codePage;
     // The terminating zero of the contents text while it is parsed; null otherwise.
     const char* m_contentsEnd = nullptr;
+
+    // Bytes of content sections 0 (uncompressed) and 1 (compressed), found at Open.
+    uint64_t m_sectionSize[2] = {0, 0};
+    uint64_t m_fileSize = 0;
+    // Directory entries that CHMLib's enumeration does not reach, listed ahead of it.
+    QSet<QByteArray> m_leadingPaths;
+    // Upper bound of the entries a directory of this size can hold; guards against cycles.
+    size_t m_entryLimit = 0;
+    // Case-folded path and base name to the first entry in list order; built on first use.
+    mutable QHash<QByteArray, const ChmEntry*> m_pathIndex;
+    mutable QHash<QByteArray, const ChmEntry*> m_baseNameIndex;
+    mutable bool m_indexBuilt = false;
 };

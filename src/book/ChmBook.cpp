@@ -1,0 +1,319 @@
+#include "book/ChmBook.h"
+
+#include "book/ArchiveDirectory.h"
+#include "platform/AppServices.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileSystem.h"
+
+#include <QFile>
+
+#include <chm_lib.h>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char kSystemPath[] = "/#SYSTEM";
+const char kResetTablePath[] = "::DataSpace/Storage/MSCompressed/Transform/"
+                               "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
+const char kApplicationName[] = "Quillon"; // string 132
+
+enum ESystemCode : uint16_t {
+    kSystemDefaultTopic = 2,
+    kSystemTitle = 3,
+    kSystemLanguage = 4,
+};
+
+bool EndsWith(const QByteArray& text, const char (&suffix)[5]) {
+    return text.size() >= 4 && std::memcmp(text.constData() + text.size() - 4, suffix, 4) == 0;
+}
+
+// The part behind the last "/", or the whole path when it has none.
+QByteArray BaseName(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+uint32_t Le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Calls visit(code, data, length) for each whole record of a system file: a 4-byte version,
+// then records of a 16-bit code, a 16-bit length and that many bytes. A record cut by the end of
+// the data ends the walk.
+template <typename Visit> void WalkSystemRecords(const ReadBuffer& buffer, Visit visit) {
+    const auto* data = reinterpret_cast<const unsigned char*>(buffer.data.get());
+    const qsizetype size = buffer.size;
+    qsizetype pos = 4;
+    while (size - pos >= 4) {
+        const uint16_t code = uint16_t(data[pos] | data[pos + 1] << 8);
+        const qsizetype length = data[pos + 2] | data[pos + 3] << 8;
+        pos += 4;
+        if (length > size - pos)
+            break;
+        visit(code, data + pos, length);
+        pos += length;
+    }
+}
+
+void FillUnitInfo(const ChmEntry& entry, chmUnitInfo& unit) {
+    std::memset(&unit, 0, sizeof unit);
+    unit.start = entry.start;
+    unit.length = entry.length;
+    unit.space = entry.space;
+    const size_t n = std::min<size_t>(size_t(entry.path.size()), CHM_MAX_PATHLEN);
+    std::memcpy(unit.path, entry.path.constData(), n);
+}
+
+} // namespace
+
+CChmBook::CChmBook(IContentsTree& contentsTree, std::unique_ptr<TocItemList>& itemListSlot)
+    : m_contentsTree(contentsTree), m_itemListSlot(itemListSlot) {}
+
+CChmBook::~CChmBook() {
+    if (!m_closed)
+        Close();
+}
+
+bool CChmBook::Open(const QString& path) {
+    m_archive = chm_open(QFile::encodeName(path).constData());
+    if (!m_archive)
+        return false;
+
+    ListEntries(path);
+    FindSectionSizes();
+    // The contents' names are converted in the book's code page, so it is chosen first.
+    ChooseCodePage();
+
+    if (m_hasContents) {
+        ReadBuffer buffer;
+        const bool read = ReadEntry(m_contentsEntry, buffer, true);
+        if (!read)
+            m_hasContents = false;
+        m_itemListSlot = std::make_unique<TocItemList>();
+        if (read && !ParseContents(buffer.data.get())) {
+            m_hasContents = false;
+            // A book without contents shows no half-built tree.
+            m_contentsTree.RemoveAllItems();
+            m_itemListSlot->clear();
+        }
+    }
+
+    ExtractStyleSheets();
+    if (m_systemEntry)
+        ParseSystemFile();
+    if (m_title.isEmpty())
+        m_title = QString::fromLatin1(kApplicationName);
+    return true;
+}
+
+void CChmBook::ListEntries(const QString& path) {
+    ArchiveLayout layout;
+    ReadArchiveLayout(path, layout);
+    m_fileSize = layout.fileSize;
+    m_sectionSize[0] = layout.headersRead ? layout.fileSize - layout.dataOffset : layout.fileSize;
+    // Every entry takes at least five bytes of the directory, so more cannot be real (a chunk
+    // chain that loops would otherwise enumerate forever).
+    m_entryLimit = size_t((layout.headersRead ? layout.directoryLength : layout.fileSize) / 5) + 1;
+
+    // The listing chunks in front of the first one the directory names come first, in order.
+    for (const ArchiveDirectoryEntry& leading : layout.leadingEntries) {
+        if (m_leadingPaths.contains(leading.path))
+            continue;
+        chmUnitInfo unit;
+        if (chm_resolve_object(m_archive, leading.path.constData(), &unit) != CHM_RESOLVE_SUCCESS ||
+            std::strcmp(unit.path, leading.path.constData()) != 0) {
+            // CHMLib's index does not reach it: take the directory's own figures.
+            std::memset(&unit, 0, sizeof unit);
+            std::memcpy(unit.path, leading.path.constData(), size_t(leading.path.size()));
+            unit.space = leading.space > uint64_t(INT32_MAX) ? -1 : int(leading.space);
+            unit.start = leading.start;
+            unit.length = leading.length;
+        }
+        OnEnumEntry(unit);
+        m_leadingPaths.insert(leading.path);
+    }
+    chm_enumerate(m_archive, CHM_ENUMERATE_ALL, &CChmBook::EnumerateCallback, this);
+    m_leadingPaths.clear();
+}
+
+int CChmBook::EnumerateCallback(chmFile*, chmUnitInfo* unit, void* context) {
+    auto* book = static_cast<CChmBook*>(context);
+    if (book->m_entries.size() >= book->m_entryLimit)
+        return CHM_ENUMERATOR_SUCCESS;
+    if (!book->m_leadingPaths.isEmpty() &&
+        book->m_leadingPaths.contains(QByteArray::fromRawData(
+            unit->path, qsizetype(strnlen(unit->path, CHM_MAX_PATHLEN + 1)))))
+        return CHM_ENUMERATOR_CONTINUE;
+    return book->OnEnumEntry(*unit);
+}
+
+int CChmBook::OnEnumEntry(const chmUnitInfo& unit) {
+    ChmEntry entry;
+    entry.path = QByteArray(unit.path, qsizetype(strnlen(unit.path, CHM_MAX_PATHLEN + 1)));
+    entry.length = uint32_t(unit.length);
+    entry.space = unit.space;
+    entry.start = uint32_t(unit.start);
+    m_entries.push_back(std::move(entry));
+    const ChmEntry& added = m_entries.back();
+
+    if (!m_hasContents && EndsWith(added.path, ".hhc")) {
+        m_contentsEntry = &added;
+        m_hasContents = true;
+    }
+    if (EndsWith(added.path, ".css"))
+        m_styleSheets.push_back(StyleSheetRef{&added, BaseName(added.path)});
+    if (!m_systemEntry && added.path == kSystemPath)
+        m_systemEntry = &added;
+    return CHM_ENUMERATOR_CONTINUE;
+}
+
+void CChmBook::FindSectionSizes() {
+    // The compressed section is as long as its reset table says it decompresses to.
+    m_sectionSize[1] = 0;
+    chmUnitInfo unit;
+    if (chm_resolve_object(m_archive, kResetTablePath, &unit) != CHM_RESOLVE_SUCCESS ||
+        unit.space != CHM_UNCOMPRESSED || unit.length < 24)
+        return;
+    unsigned char table[24];
+    if (chm_retrieve_object(m_archive, &unit, table, 0, sizeof table) != LONGINT64(sizeof table))
+        return;
+    m_sectionSize[1] = uint64_t(Le32(table + 16)) | uint64_t(Le32(table + 20)) << 32;
+}
+
+bool CChmBook::FitsItsSection(const ChmEntry& entry) const {
+    if (entry.space != CHM_UNCOMPRESSED && entry.space != CHM_COMPRESSED)
+        return false;
+    const uint64_t size = m_sectionSize[entry.space];
+    return entry.length <= size && entry.start <= size - entry.length;
+}
+
+void CChmBook::ChooseCodePage() {
+    QByteArray name = CCodePage::DefaultName();
+    ReadBuffer buffer;
+    if (m_systemEntry && ReadEntry(m_systemEntry, buffer, false)) {
+        WalkSystemRecords(buffer,
+                          [&name](uint16_t code, const unsigned char* data, qsizetype length) {
+                              if (code == kSystemLanguage && length >= 4)
+                                  name = CCodePage::NameForLcid(Le32(data));
+                          });
+    }
+    m_codePage.SetName(name);
+}
+
+bool CChmBook::ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul) {
+    if (!entry)
+        return false;
+    // A damaged archive can claim any length; such a claim is not allocated.
+    if (entry->length > 0 && (!m_archive || !FitsItsSection(*entry)))
+        return false;
+    const size_t size = size_t(entry->length) + (addNul ? 1 : 0);
+    char* data = new (std::nothrow) char[size];
+    if (!data) {
+        AppServices().OutOfMemoryExit();
+        return false;
+    }
+    buffer.data.reset(data);
+    buffer.size = qsizetype(size);
+    if (addNul)
+        data[entry->length] = 0;
+    if (entry->length == 0)
+        return true;
+
+    chmUnitInfo unit;
+    FillUnitInfo(*entry, unit);
+    // Only the whole entry is a success: a short read would hand out bytes never written.
+    return chm_retrieve_object(m_archive, &unit, reinterpret_cast<unsigned char*>(data), 0,
+                               LONGINT64(entry->length)) == LONGINT64(entry->length);
+}
+
+void CChmBook::ParseSystemFile() {
+    ReadBuffer buffer;
+    if (!ReadEntry(m_systemEntry, buffer, false)) {
+        m_title.clear();
+        return;
+    }
+    WalkSystemRecords(buffer, [this](uint16_t code, const unsigned char* data, qsizetype length) {
+        if (code != kSystemDefaultTopic && code != kSystemTitle)
+            return;
+        const char* text = reinterpret_cast<const char*>(data);
+        const QString value = m_codePage.ToWide(text, qsizetype(strnlen(text, size_t(length))));
+        if (code == kSystemDefaultTopic)
+            m_defaultTopic = value;
+        else
+            m_title = value;
+    });
+}
+
+void CChmBook::ExtractStyleSheets() {
+    if (m_styleSheets.empty()) {
+        m_styleSheetsExtracted = true;
+        return;
+    }
+    const QString folder = AppServices().TempFolder() + QLatin1Char('/');
+    for (const StyleSheetRef& sheet : m_styleSheets) {
+        ReadBuffer buffer;
+        const bool read = ReadEntry(sheet.entry, buffer, false);
+        const QString file = folder + m_codePage.ToWide(sheet.baseName);
+        if (FileSystem().WriteFile(file, read ? buffer.data.get() : nullptr,
+                                   read ? buffer.size : 0) != kFileOk)
+            return;
+    }
+    m_styleSheetsExtracted = true;
+}
+
+void CChmBook::RemoveStyleSheets() {
+    m_styleSheetsExtracted = false;
+    const QString folder = AppServices().TempFolder() + QLatin1Char('/');
+    for (const StyleSheetRef& sheet : m_styleSheets)
+        FileSystem().DeleteFile(folder + m_codePage.ToWide(sheet.baseName));
+}
+
+void CChmBook::BuildLookupIndex() const {
+    m_pathIndex.reserve(qsizetype(m_entries.size()));
+    m_baseNameIndex.reserve(qsizetype(m_entries.size()));
+    // From the tail, so that the first entry in list order is the one that stays.
+    for (auto entry = m_entries.crbegin(); entry != m_entries.crend(); ++entry) {
+        const QByteArray path = entry->path.toLower();
+        m_pathIndex.insert(path, &*entry);
+        // Folders and empty files are matched by their whole path even by base name.
+        m_baseNameIndex.insert(entry->length > 0 ? BaseName(path) : path, &*entry);
+    }
+    m_indexBuilt = true;
+}
+
+const ChmEntry* CChmBook::FindEntry(const QString& path, bool byBaseName) const {
+    if (!m_indexBuilt)
+        BuildLookupIndex();
+    const QByteArray key = m_codePage.ToNarrow(path).toLower();
+    const auto& index = byBaseName ? m_baseNameIndex : m_pathIndex;
+    const auto found = index.constFind(key);
+    return found == index.cend() ? nullptr : found.value();
+}
+
+void CChmBook::Close() {
+    if (m_hasContents)
+        m_contentsTree.RemoveAllItems();
+    m_hasContents = false;
+    if (m_styleSheetsExtracted) {
+        const QString folder = AppServices().TempFolder() + QLatin1Char('/');
+        for (const StyleSheetRef& sheet : m_styleSheets)
+            FileSystem().DeleteFile(folder + m_codePage.ToWide(sheet.baseName));
+    }
+    m_styleSheetsExtracted = false;
+    m_styleSheets.clear();
+    m_pathIndex.clear();
+    m_baseNameIndex.clear();
+    m_indexBuilt = false;
+    m_contentsEntry = nullptr;
+    m_systemEntry = nullptr;
+    m_entries.clear();
+    if (m_archive) {
+        chm_close(m_archive);
+        m_archive = nullptr;
+    }
+    if (m_itemListSlot)
+        m_itemListSlot.reset();
+    m_closed = true;
+}
