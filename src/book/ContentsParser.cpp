@@ -1,0 +1,258 @@
+// The contents sitemap scanner. It is not an HTML parser: it recognises a few tags by their exact
+// bytes and reads parameter values at fixed distances from the parameter's name, as the sitemaps
+// written by help compilers lay them out. Every search is bounded by the text's terminating zero.
+
+#include "book/ChmBook.h"
+#include "platform/AppServices.h"
+
+#include <QLatin1String>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Each nested list is one level of ParseList. A list nested deeper than this ends the parse with
+// false (the book then has no contents): real books nest a handful of levels, and a hostile file
+// must not run the stack out.
+constexpr int kMaxListDepth = 256;
+
+// Values are read as if copied into a 512-byte working buffer with a terminating zero; longer ones
+// are cut. A path also holds its leading "/".
+constexpr std::ptrdiff_t kValueBuffer = 512;
+constexpr std::ptrdiff_t kMaxValue = kValueBuffer - 1;
+constexpr std::ptrdiff_t kMaxPathValue = kValueBuffer - 2;
+
+constexpr char kParamTag[] = "param name=\"";
+constexpr std::ptrdiff_t kParamTagLength = sizeof kParamTag - 1;
+constexpr std::ptrdiff_t kObjectEndLength = 9; // "</OBJECT>"
+// From a parameter name's closing quote to its value: the quote and ` value="` are not examined.
+constexpr std::ptrdiff_t kValueOffset = 9;
+
+// Parameters are told apart by the length of their name alone.
+constexpr std::ptrdiff_t kNameParam = 4;         // Name
+constexpr std::ptrdiff_t kLocalParam = 5;        // Local
+constexpr std::ptrdiff_t kImageNumberParam = 11; // ImageNumber
+
+// Nested items without a picture of their own show this one (a page).
+constexpr int kNestedItemPicture = 10;
+
+const char* FindBytes(const char* from, const char* to, const char* what, size_t length) {
+    if (to - from < qsizetype(length))
+        return nullptr;
+    return static_cast<const char*>(memmem(from, size_t(to - from), what, length));
+}
+
+const char* FindByte(const char* from, const char* to, char c) {
+    if (from >= to)
+        return nullptr;
+    return static_cast<const char*>(std::memchr(from, c, size_t(to - from)));
+}
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads a decimal number as atoi does (leading blanks, a sign, digits; no digits is 0), but
+// saturates instead of overflowing.
+long long ReadDecimal(const char* text, qsizetype size) {
+    qsizetype i = 0;
+    while (i < size && IsCSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long n = 0;
+    for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (n <= LLONG_MAX / 100)
+            n = n * 10 + (text[i] - '0');
+    }
+    n = negative ? -n : n;
+    return std::clamp<long long>(n, INT_MIN, INT_MAX);
+}
+
+// The picture for an ImageNumber of n: the sitemap counts from 1, the tree's pictures from 0, and
+// 2 names the same closed book as 1.
+int PictureForImageNumber(long long n) {
+    if (n == 2)
+        return 0;
+    return int(std::clamp<long long>(n - 1, INT_MIN, INT_MAX));
+}
+
+QString DecodeEntities(QString text) {
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+// Reads the parameters of one item, from its item tag at p up to its object end. `current` is the
+// item added last at this level (0 while there is none); Local and ImageNumber apply to it and are
+// ignored while it is 0.
+bool ReadItem(CChmBook& book, const char* p, const char* objectEnd, const char* end,
+              TocItemHandle parent, int depth, TocItemHandle& current) {
+    bool pictureMet = false;
+    const char* cur = p;
+    for (;;) {
+        const char* tag = FindBytes(cur, objectEnd, kParamTag, kParamTagLength);
+        if (!tag)
+            break;
+        const char* name = tag + kParamTagLength;
+        // Only names of up to 11 bytes are read. A longer one whose quote lies beyond the object
+        // end (or that has no quote at all) leaves no further parameter in this object.
+        const char* quoteLimit =
+            name + std::min(end - name, std::max(objectEnd - name, kImageNumberParam + 1));
+        const char* quote = FindByte(name, quoteLimit, '"');
+        if (!quote)
+            break;
+        const std::ptrdiff_t nameLength = quote - name;
+        if (nameLength != kNameParam && nameLength != kLocalParam &&
+            nameLength != kImageNumberParam) {
+            cur = quote + 1;
+            continue;
+        }
+
+        // The value starts at the ninth byte behind the quote and ends in front of the byte before
+        // the first ">" from its second byte on. A value that would start beyond the text is empty;
+        // one with no ">" behind it runs to the end of the text. Either way nothing follows it.
+        const char* value = end;
+        const char* valueEnd = end;
+        const char* next = end;
+        if (end - quote > kValueOffset) {
+            value = quote + kValueOffset;
+            // Look no further than needed to cut the value and to see whether the next parameter
+            // search could still find one before the object end.
+            const std::ptrdiff_t limit = std::min(
+                end - value, std::max(objectEnd + kObjectEndLength - value, kValueBuffer + 1));
+            if (const char* close = FindByte(value + 1, value + limit, '>')) {
+                valueEnd = close - 1;
+                next = close - 1;
+            } else {
+                valueEnd = value + limit;
+            }
+        }
+        const std::ptrdiff_t valueLength = valueEnd - value;
+
+        if (nameLength == kNameParam) {
+            const QString text =
+                DecodeEntities(book.CodePage().ToWide(value, std::min(valueLength, kMaxValue)));
+            const TocItemHandle item = book.m_contentsTree.AddItem(text, parent);
+            if (item == 0) {
+                AppServices().OutOfMemoryExit();
+                return false;
+            }
+            if (TocItemList* list = book.m_itemListSlot.get())
+                list->push_back(item);
+            current = item;
+        } else if (nameLength == kLocalParam) {
+            if (current != 0) {
+                const std::ptrdiff_t length = std::min(valueLength, kMaxPathValue);
+                QByteArray path(length + 1, Qt::Uninitialized);
+                path[0] = '/';
+                std::memcpy(path.data() + 1, value, size_t(length));
+                book.m_contentsTree.SetItemPath(current, std::move(path));
+            }
+        } else {
+            pictureMet = true;
+            if (current != 0) {
+                const long long n = ReadDecimal(value, std::min(valueLength, kMaxValue));
+                book.m_contentsTree.SetItemPicture(current, PictureForImageNumber(n));
+            }
+        }
+        cur = next;
+    }
+    if (!pictureMet && depth > 0 && current != 0)
+        book.m_contentsTree.SetItemPicture(current, kNestedItemPicture);
+    return true;
+}
+
+bool IsU(char c) {
+    return c == 'U' || c == 'u';
+}
+bool IsL(char c) {
+    return c == 'L' || c == 'l';
+}
+bool IsI(char c) {
+    return c == 'I' || c == 'i';
+}
+
+} // namespace
+
+bool CChmBook::ParseContents(const char* text) {
+    if (!text)
+        return false;
+    const char* const end = text + std::strlen(text);
+    const char* list = FindBytes(text, end, "<UL>", 4);
+    m_upperCaseObjectEnd = FindBytes(text, end, "</OBJECT>", kObjectEndLength) != nullptr;
+    if (!list)
+        list = FindBytes(text, end, "<ul>", 4);
+    if (!list)
+        return false;
+
+    if (!m_itemListSlot) {
+        m_itemListSlot.reset(new (std::nothrow) TocItemList);
+        if (!m_itemListSlot) {
+            AppServices().OutOfMemoryExit();
+            return false;
+        }
+    }
+
+    const char* cursor = list + 4;
+    m_contentsEnd = end;
+    const bool ok = ParseList(cursor, kTocRoot, 0);
+    m_contentsEnd = nullptr;
+    return ok;
+}
+
+// Reads one list level. A level that meets its end tag leaves the cursor on it. A level that meets
+// the end of the text leaves the cursor on the terminating zero, and so does every enclosing level:
+// an unclosed list ends the whole parse there (successfully), so its items are added only once.
+bool CChmBook::ParseList(const char*& cursor, TocItemHandle parent, int depth) {
+    if (!m_contentsEnd) {
+        // Called on its own: the text ends at its first zero.
+        m_contentsEnd = cursor + std::strlen(cursor);
+        const bool ok = ParseList(cursor, parent, depth);
+        m_contentsEnd = nullptr;
+        return ok;
+    }
+    const char* const end = m_contentsEnd;
+    const char* const objectEndTag = m_upperCaseObjectEnd ? "</OBJECT>" : "</object>";
+    TocItemHandle current = 0;
+    const char* p = cursor;
+    while ((p = FindByte(p, end, '<'))) {
+        // p[1] to p[4] are read one after the other and none matches the terminating zero, so no
+        // test reads past it.
+        if (IsL(p[1]) && IsI(p[2]) && p[3] == '>') {
+            const char* objectEnd = FindBytes(p, end, objectEndTag, kObjectEndLength);
+            if (!objectEnd)
+                return false;
+            if (!ReadItem(*this, p, objectEnd, end, parent, depth, current))
+                return false;
+            p = objectEnd + kObjectEndLength;
+        } else if (p[1] == '/' && IsU(p[2]) && IsL(p[3]) && p[4] == '>') {
+            cursor = p;
+            return true;
+        } else if (IsU(p[1]) && IsL(p[2]) && p[3] == '>') {
+            if (depth + 1 >= kMaxListDepth)
+                return false;
+            // Before any item at this level, the nested items go under this level's parent.
+            const char* nested = p + 4;
+            if (!ParseList(nested, current != 0 ? current : parent, depth + 1))
+                return false;
+            if (nested == end) {
+                cursor = end;
+                return true;
+            }
+            p = nested + 1;
+        } else {
+            ++p;
+        }
+    }
+    cursor = end;
+    return true;
+}
