@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,44 @@ public:
         attributes.mode = st.st_mode & 07777;
         return kFileOk;
     }
+
+    int LockFile(const QString& path, int& handle) override
+    {
+        handle = -1;
+        const QByteArray name = Native(path);
+        // A holder that is ending may unlink the file between our open and our lock; the lock is
+        // only good while the name still leads to the file we locked, so look again.
+        for (int round = 0; round < 8; ++round) {
+            const int fd = ::open(name.constData(),
+                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return FileErrorFromErrno(errno);
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int err = errno;
+                ::close(fd);
+                return err == EWOULDBLOCK ? kFileSharingViolation : FileErrorFromErrno(err);
+            }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+                ::close(fd);
+                return kFileOtherError;
+            }
+            if (::lstat(name.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+                named.st_ino == held.st_ino) {
+                handle = fd;
+                return kFileOk;
+            }
+            ::close(fd);
+        }
+        return kFileOtherError;
+    }
+
+    void ReleaseLock(int handle) override
+    {
+        if (handle >= 0)
+            ::close(handle);
+    }
 };
 
 CPosixFileSystem g_posixFileSystem;
@@ -121,6 +160,13 @@ IFileSystem* g_fileSystem = nullptr;
 } // namespace
 
 IFileSystem& PosixFileSystem() { return g_posixFileSystem; }
+
+int IFileSystem::LockFile(const QString& path, int& handle)
+{
+    return g_posixFileSystem.LockFile(path, handle);
+}
+
+void IFileSystem::ReleaseLock(int handle) { g_posixFileSystem.ReleaseLock(handle); }
 
 IFileSystem& FileSystem() { return g_fileSystem ? *g_fileSystem : g_posixFileSystem; }
 

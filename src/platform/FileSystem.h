@@ -30,6 +30,12 @@ public:
         unsigned mode = 0;
     };
     virtual int GetAttributes(const QString& path, Attributes& attributes) = 0;
+    // Takes an exclusive lock on the file at path, creating it (mode 0600) when missing; a link
+    // there is refused, not followed. 0 with handle set while held; kFileSharingViolation when
+    // another holder (in this or another process) has it. The kernel drops the lock when the
+    // process ends. The defaults use the POSIX layer, so wrapping fakes need not forward them.
+    virtual int LockFile(const QString& path, int& handle);
+    virtual void ReleaseLock(int handle);
 };
 
 // The file layer in force: the POSIX one unless a test installed another.
