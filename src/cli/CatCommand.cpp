@@ -1,0 +1,40 @@
+#include "cli/CliBook.h"
+#include "cli/CliServices.h"
+#include "cli/Commands.h"
+
+#include <cstdio>
+
+int RunCat(const QStringList& args) {
+    CCliBook opened;
+    if (const int code = opened.Open(args[0]); code != kExitOk)
+        return code;
+    CChmBook& book = opened.Book();
+
+    // As a link is looked up: the path itself, then its file name among the entries.
+    const QString& path = args[1];
+    const ChmEntry* entry = book.FindEntry(path, false);
+    if (!entry)
+        entry = book.FindEntry(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), true);
+    if (!entry) {
+        std::fprintf(stderr, "quillon-cli: no entry \"%s\" in %s\n", path.toUtf8().constData(),
+                     args[0].toUtf8().constData());
+        return kExitNoEntry;
+    }
+
+    ReadBuffer buffer;
+    const bool read = book.ReadEntry(entry, buffer, false);
+    if (CliServices().OutOfMemory())
+        return kExitOutOfMemory;
+    if (!read) {
+        ReportLoadError(opened.Text(entry->path));
+        return kExitCannotOpen;
+    }
+    const bool written = (buffer.size == 0 || std::fwrite(buffer.data.get(), 1, size_t(buffer.size),
+                                                          stdout) == size_t(buffer.size)) &&
+                         std::fflush(stdout) == 0;
+    if (!written) {
+        std::fputs("quillon-cli: cannot write to standard output\n", stderr);
+        return kExitCannotOpen;
+    }
+    return kExitOk;
+}
