@@ -1,1 +1,0 @@
-// Test support sources live beside this file.
