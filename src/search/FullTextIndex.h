@@ -91,6 +91,8 @@ public:
     static constexpr int kHeaderSize = 50;
 
 private:
+    uint64_t NodeLimit() const;
+
     std::unique_ptr<IIndexObjects> m_objects;
     const CCodePage& m_codePage;
     bool m_bOpen = false;
