@@ -1,0 +1,108 @@
+#pragma once
+
+#include "book/ChmEntry.h"
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <list>
+
+class CChmBook;
+class IBookSource;
+class IHtmlControl;
+
+// One page seen: the entry whose bytes are the page, where to open it and the archive path that
+// becomes the topic path again when the page is shown.
+struct HistoryItem {
+    const ChmEntry* pEntry = nullptr; // the open book's entry, not owned
+    QString strAnchor;
+    QString strPath;
+};
+
+// Hands a web link to the system's browser. Tests install one that records.
+using UrlOpener = std::function<void(const QUrl& url)>;
+
+// The topic view. Every topic reaches the HTML viewer control as a numbered page file in the temp
+// folder; the view writes those files, follows links, and keeps the back-and-forward history.
+class CHtmlVIew : public QWidget {
+    Q_OBJECT
+
+public:
+    // control and document are not owned and must outlive the view.
+    CHtmlVIew(IHtmlControl* control, IBookSource* document, QWidget* parent = nullptr);
+    ~CHtmlVIew() override;
+
+    // Page files (HtmlViewPages.cpp). bytes as read with a terminating zero byte added.
+    void WritePage(const ReadBuffer& bytes, const QString& anchor);
+    // extension is "jpg" or "gif".
+    void WriteImagePage(const ReadBuffer& bytes, const QString& extension);
+    void DeleteOrDefer(const QString& path);
+    // One queued deletion per call; the view's timer calls it.
+    void RetryDeferredDelete();
+    void DiscardPageFile();
+
+    // Links (HtmlViewLinks.cpp). 1, or 0 when the entry could not be read.
+    int ShowTopic(QString target);
+    void ReloadTopic();
+    // True with out holding exactly the picture's bytes; false when there is no such picture or
+    // it cannot be read (out may then hold bytes the caller drops).
+    bool LoadInlineImage(const QString& reference, ReadBuffer& out);
+    // Replaces the browser hand-off; an empty opener restores QDesktopServices::openUrl.
+    void SetUrlOpener(UrlOpener opener);
+
+    // History (HtmlViewHistory.cpp).
+    void AddHistory(const ChmEntry* entry, const QString& anchor, const QString& path);
+    void ClearHistory();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    void GoBack();
+    void GoForward();
+    // False when the item's entry could not be read; nothing is shown then.
+    bool ShowHistoryItem(HistoryItem item);
+    // Position of the item on show in m_history, -1 when the history is empty.
+    int CurrentHistoryIndex() const;
+
+    // Members in the order the program's other parts know them; the frame and the document set
+    // some of them directly.
+    QString m_strTopicPath;
+    IHtmlControl* m_hwndHtml = nullptr;
+    bool m_bCssEnabled = true;
+    bool m_bShowImages = true;
+    int m_nHeadCase = 2; // 2 undecided, 1 lower case, 0 upper case
+    std::deque<QString> m_pendingDeletes;
+    QString m_strTempDir;
+    int m_nTempDirLen = 0;
+    int m_nPageCount = 0;
+    QString m_strPageFile;
+    QString m_strImagePageFile;
+    bool m_bPageWritten = false;
+    bool m_bRestoreFit = false;
+    std::list<HistoryItem> m_history;
+    std::list<HistoryItem>::iterator m_posCurrent; // m_history.end() when none
+    const ChmEntry* m_pCurrentEntry = nullptr;
+    bool m_bControlCreated = false;
+    const char* m_pszHeadOpen = "<head>";
+    const char* m_pszHeadClose = "</head>";
+    bool m_bNoHistory = false;
+
+private:
+    CChmBook* Book() const;
+    void Navigate(const QString& url);
+    // Resolves a target against the topic on show (in place) and finds its entry, by path and
+    // then by file name. Null when the book has none.
+    const ChmEntry* ResolveAndFind(QString& target) const;
+    // Reads an entry for showing. A damaged entry shows "Error while loading : %s" with path; a
+    // failed allocation has already ended in OutOfMemoryExit. False in both cases.
+    bool ReadForShow(const ChmEntry* entry, ReadBuffer& buffer, bool addNul, const QString& path,
+                     bool reportDamage);
+    void RemoveImagePage();
+    void RestoreFitToWindow();
+    // The temp folder path in the book's 8-bit text, for style-sheet references.
+    QByteArray TempDirBytes() const;
+
+    IBookSource* m_pDocument = nullptr;
+    UrlOpener m_openUrl;
+};

@@ -1,0 +1,168 @@
+#include "display/HtmlView.h"
+
+#include "platform/ErrorCodes.h"
+#include "platform/FileSystem.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Position of needle in text[from, size), or -1.
+qsizetype Find(std::string_view text, std::string_view needle, qsizetype from = 0) {
+    if (from < 0 || from > qsizetype(text.size()))
+        return -1;
+    const size_t at = text.find(needle, size_t(from));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
+bool InUse(int error) {
+    return error == kFileAccessDenied || error == kFileSharingViolation;
+}
+
+// Is the double quote at q the opening quote of an attribute value or a quoted string? Counts the
+// double quotes between the nearest tag bracket before q and q: an even number means q opens.
+bool IsOpeningQuote(const QByteArray& head, qsizetype q) {
+    int quotes = 0;
+    for (qsizetype j = q - 1; j >= 0; --j) {
+        const char c = head[j];
+        if (c == '<' || c == '>')
+            break;
+        if (c == '"')
+            ++quotes;
+    }
+    return quotes % 2 == 0;
+}
+
+// Points every double-quoted ".css" reference of the head section at the temp folder copy of the
+// style sheet: the directory part of the reference goes, tempDir comes in front of the file name.
+// A reference that is not inside its own double quotes is left as it is.
+void RewriteStyleSheetRefs(QByteArray& head, const QByteArray& tempDir) {
+    static const QByteArray kCss(".css");
+    qsizetype i = -1;
+    while (true) {
+        qsizetype k = head.indexOf(kCss, i + 1);
+        if (k < 0)
+            break;
+        qsizetype q = -1;
+        qsizetype s = -1;
+        bool bracketMet = false;
+        for (qsizetype j = k - 1; j >= 0; --j) {
+            const char c = head[j];
+            if (c == '"') {
+                q = j;
+                break;
+            }
+            if (c == '<' || c == '>') {
+                bracketMet = true;
+                break;
+            }
+            if (c == '/' && s < 0)
+                s = j;
+        }
+        if (q < 0 || bracketMet || !IsOpeningQuote(head, q)) {
+            i = k; // not a quoted reference of its own: leave it
+            continue;
+        }
+        if (s >= 0) {
+            head.remove(q + 1, s - q);
+            k -= s - q;
+        }
+        head.insert(q + 1, tempDir);
+        i = k + tempDir.size();
+    }
+}
+
+} // namespace
+
+void CHtmlVIew::WritePage(const ReadBuffer& bytes, const QString& anchor) {
+    const char* data = bytes.data.get();
+    // The entry's length: the buffer less its added zero byte.
+    const qsizetype length = (data && bytes.size > 0) ? bytes.size - 1 : 0;
+    // The page text ends at its first zero byte.
+    const void* nul = data ? std::memchr(data, 0, size_t(length)) : nullptr;
+    const qsizetype textLength = nul ? static_cast<const char*>(nul) - data : length;
+    const std::string_view text(data ? data : "", size_t(textLength));
+
+    if (m_nHeadCase == 2) {
+        if (Find(text, "<html") >= 0) {
+            m_nHeadCase = 1;
+            m_pszHeadOpen = "<head>";
+            m_pszHeadClose = "</head>";
+        } else {
+            m_nHeadCase = 0;
+            m_pszHeadOpen = "<HEAD>";
+            m_pszHeadClose = "</HEAD>";
+        }
+    }
+    m_bPageWritten = true;
+    if (m_nPageCount != 0)
+        DeleteOrDefer(m_strPageFile);
+    ++m_nPageCount;
+    m_strPageFile = QStringLiteral("%1file%2.html").arg(m_strTempDir).arg(m_nPageCount);
+    QString url = QStringLiteral("file://") + m_strPageFile;
+    if (!anchor.isEmpty())
+        url += QLatin1Char('#') + anchor;
+
+    const qsizetype p = m_bCssEnabled ? Find(text, m_pszHeadOpen) : -1;
+    const qsizetype q = p >= 0 ? Find(text, m_pszHeadClose, p) : -1;
+    if (q < 0) {
+        FileSystem().WriteFile(m_strPageFile, data ? data : "", length);
+    } else {
+        constexpr qsizetype kCloseLength = 7; // "</head>" and "</HEAD>"
+        QByteArray head(data + p, q + kCloseLength - p);
+        RewriteStyleSheetRefs(head, TempDirBytes());
+        QByteArray page;
+        page.reserve(length + head.size() - (q + kCloseLength - p));
+        page.append(data, p);
+        page.append(head);
+        page.append(data + q + kCloseLength, length - (q + kCloseLength));
+        FileSystem().WriteFile(m_strPageFile, page.constData(), page.size());
+    }
+    Navigate(url);
+}
+
+void CHtmlVIew::WriteImagePage(const ReadBuffer& bytes, const QString& extension) {
+    if (m_nPageCount != 0)
+        DeleteOrDefer(m_strPageFile);
+    ++m_nPageCount;
+    m_strPageFile =
+        QStringLiteral("%1file%2.%3").arg(m_strTempDir).arg(m_nPageCount).arg(extension);
+    m_strImagePageFile = QStringLiteral("%1file%2.html").arg(m_strTempDir).arg(m_nPageCount);
+
+    const char* data = bytes.data.get();
+    const qsizetype length = (data && bytes.size > 0) ? bytes.size - 1 : 0;
+    FileSystem().WriteFile(m_strPageFile, data ? data : "", length);
+
+    // The page is 16-bit little-endian text without byte-order mark; "<hmtl>" is how the control
+    // has always been given it.
+    const QString page = QStringLiteral("<hmtl><img src=\"%1\"></html>").arg(m_strPageFile);
+    QByteArray wide;
+    wide.reserve(page.size() * 2);
+    for (QChar c : page) {
+        const char16_t u = c.unicode();
+        wide.append(char(u & 0xFF));
+        wide.append(char(u >> 8));
+    }
+    FileSystem().WriteFile(m_strImagePageFile, wide.constData(), wide.size());
+    Navigate(QStringLiteral("file://") + m_strImagePageFile);
+}
+
+void CHtmlVIew::DeleteOrDefer(const QString& path) {
+    if (InUse(FileSystem().DeleteFile(path)))
+        m_pendingDeletes.push_back(path);
+}
+
+void CHtmlVIew::RetryDeferredDelete() {
+    if (m_pendingDeletes.empty())
+        return;
+    if (!InUse(FileSystem().DeleteFile(m_pendingDeletes.front())))
+        m_pendingDeletes.pop_front();
+}
+
+void CHtmlVIew::DiscardPageFile() {
+    if (!m_bPageWritten)
+        return;
+    DeleteOrDefer(m_strPageFile);
+    m_bPageWritten = false;
+}
