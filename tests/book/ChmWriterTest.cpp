@@ -1,5 +1,6 @@
 // The test archive writer and fixtures, checked against CHMLib itself.
 #include "support/ChmWriter.h"
+#include "support/ChmcmdBook.h"
 #include "support/TestServices.h"
 
 #include <chm_lib.h>
@@ -75,6 +76,30 @@ protected:
 // Numbered names long enough that a small chunk holds only a few.
 QByteArray TopicName(int i) {
     return "/topics/page-" + QByteArray::number(i).rightJustified(4, '0') + ".htm";
+}
+
+// chmcmd and the real book from Debian show the same directory header: listing chunk 1 named
+// first, chunk 0 a listing chunk whose entries CHMLib's enumeration never reports.
+void ExpectChunkZeroHidden(const QString& path, const QList<QByteArray>& mustBeHidden) {
+    CChmWriter::Layout layout;
+    ASSERT_TRUE(CChmWriter::ReadLayoutOfFile(path, layout));
+    ASSERT_GT(layout.listingChunks, 1);
+    EXPECT_EQ(layout.firstListingChunk, 1);
+    const int hidden = layout.entriesPerChunk[0];
+    ChmHandle h(chm_open(QFile::encodeName(path).constData()));
+    ASSERT_TRUE(h);
+    const QList<QByteArray> listed = Paths(Enumerate(h.get()));
+    EXPECT_EQ(listed, layout.directoryOrder.mid(hidden));
+    for (const QByteArray& name : mustBeHidden) {
+        EXPECT_TRUE(layout.directoryOrder.mid(0, hidden).contains(name)) << name.constData();
+        EXPECT_FALSE(listed.contains(name)) << name.constData();
+    }
+    for (int i = 0; i < hidden; ++i) {
+        chmUnitInfo ui{};
+        EXPECT_EQ(chm_resolve_object(h.get(), layout.directoryOrder[i].constData(), &ui),
+                  CHM_RESOLVE_SUCCESS)
+            << layout.directoryOrder[i].constData();
+    }
 }
 
 } // namespace
@@ -224,6 +249,14 @@ TEST_F(ChmWriterTest, ManyEntriesSpreadOverListingChunksUnderAnIndex) {
         EXPECT_GE(layout.indexChunks, 1);
         EXPECT_GE(layout.depth, c.minDepth);
         EXPECT_EQ(Paths(Enumerate(h.get())), expected);
+        CChmWriter::Layout read;
+        ASSERT_TRUE(CChmWriter::ReadLayout(writer.Build(), read));
+        EXPECT_EQ(read.directoryOrder, expected);
+        EXPECT_EQ(read.entriesPerChunk, layout.entriesPerChunk);
+        EXPECT_EQ(read.indexChunks, layout.indexChunks);
+        EXPECT_EQ(read.depth, layout.depth);
+        EXPECT_EQ(read.indexRoot, layout.indexRoot);
+        EXPECT_EQ(read.contentOffset, layout.contentOffset);
         for (int i = 0; i < 300; ++i) {
             QByteArray bytes;
             ASSERT_TRUE(Read(h.get(), TopicName(i).toUpper(), bytes)) << i;
@@ -249,6 +282,11 @@ TEST_F(ChmWriterTest, ChunkOneNamedFirstHidesChunkZeroFromEnumerationOnly) {
     ASSERT_GE(layout.listingChunks, 3);
     EXPECT_EQ(layout.firstListingChunk, 1);
 
+    CChmWriter::Layout read;
+    ASSERT_TRUE(CChmWriter::ReadLayout(writer.Build(), read));
+    EXPECT_EQ(read.firstListingChunk, 1);
+    EXPECT_EQ(read.entriesPerChunk, layout.entriesPerChunk);
+
     const int hidden = layout.entriesPerChunk[0];
     const QList<QByteArray> listed = Paths(Enumerate(h.get()));
     EXPECT_EQ(listed, layout.directoryOrder.mid(hidden));
@@ -258,6 +296,72 @@ TEST_F(ChmWriterTest, ChunkOneNamedFirstHidesChunkZeroFromEnumerationOnly) {
         QByteArray bytes;
         EXPECT_TRUE(Read(h.get(), layout.directoryOrder[i], bytes)) << i;
     }
+}
+
+TEST(ChmcmdBook, ManyPagesGiveChunkOneNamedFirst) {
+    if (!CChmcmdBook::Available())
+        GTEST_SKIP() << "chmcmd not installed";
+    CChmcmdBook book;
+    book.fullTextSearch = true;
+    book.AddNumberedPages("topics", 300);
+    const QString path = book.Build();
+    ASSERT_FALSE(path.isEmpty()) << book.Output().toStdString();
+    ExpectChunkZeroHidden(path, {"/#SYSTEM", "/$FIftiMain", "/topics/page-0000.htm"});
+}
+
+TEST(ChmcmdBook, LargeRealBookHides108Entries) {
+    if (!QFile::exists(QUILLON_LCL_CHM))
+        GTEST_SKIP() << "lcl.chm not installed";
+    CChmWriter::Layout layout;
+    ASSERT_TRUE(CChmWriter::ReadLayoutOfFile(QUILLON_LCL_CHM, layout));
+    EXPECT_EQ(layout.directoryOrder.size(), 20326);
+    EXPECT_EQ(layout.entriesPerChunk.value(0), 108);
+    ExpectChunkZeroHidden(QUILLON_LCL_CHM, {"/#SYSTEM", "/$FIftiMain", "/actnlist/taction.html"});
+}
+
+TEST(ChmcmdBook, CompressesPagesAndStoresTheProjectOptions) {
+    if (!CChmcmdBook::Available())
+        GTEST_SKIP() << "chmcmd not installed";
+    const QByteArray page = "<html><head><title>Start</title></head><body>zebra "
+                            "apple</body></html>";
+    for (bool search : {true, false}) {
+        SCOPED_TRACE(search);
+        CChmcmdBook book;
+        book.files["index.htm"] = page;
+        book.files["sub/b.htm"] = "<html><body>second</body></html>";
+        book.contents = "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" "
+                        "value=\"Start\"><param name=\"Local\" "
+                        "value=\"index.htm\"></OBJECT></UL>";
+        book.title = "Test \"Book\"";
+        book.defaultTopic = "index.htm";
+        book.lcid = 0x419;
+        book.fullTextSearch = search;
+        const QString path = book.Build();
+        ASSERT_FALSE(path.isEmpty()) << book.Output().toStdString();
+        ChmHandle h(chm_open(QFile::encodeName(path).constData()));
+        ASSERT_TRUE(h);
+
+        QByteArray bytes;
+        chmUnitInfo ui{};
+        ASSERT_TRUE(Read(h.get(), "/index.htm", bytes, &ui));
+        EXPECT_EQ(ui.space, CHM_COMPRESSED);
+        EXPECT_EQ(bytes, page);
+        ASSERT_TRUE(Read(h.get(), "/toc.hhc", bytes));
+        EXPECT_EQ(bytes, book.contents);
+        EXPECT_EQ(Read(h.get(), "/$FIftiMain", bytes), search);
+
+        ASSERT_TRUE(Read(h.get(), "/#SYSTEM", bytes));
+        EXPECT_TRUE(bytes.contains(QByteArray("\x03\0\x0c\0Test \"Book\"\0", 16)));
+        EXPECT_TRUE(bytes.contains(QByteArray("\x02\0\x0a\0index.htm\0", 14)));
+        EXPECT_TRUE(bytes.contains(QByteArray("\x04\0\x24\0\x19\x04\0\0", 8)));
+    }
+}
+
+TEST(ChmcmdBook, RefusesNamesOutsideItsFolder) {
+    CChmcmdBook book;
+    book.files["../escape.htm"] = "x";
+    EXPECT_TRUE(book.Build().isEmpty());
+    EXPECT_FALSE(book.Output().isEmpty());
 }
 
 TEST_F(ChmWriterTest, ChunkTooSmallForOneEntryFailsToBuild) {

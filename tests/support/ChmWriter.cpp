@@ -270,6 +270,90 @@ bool CChmWriter::WriteTo(const QString& path) {
     return file.write(archive) == archive.size() && file.flush();
 }
 
+namespace {
+
+uint64_t Le(const QByteArray& bytes, qsizetype at, int width) {
+    uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | uint8_t(bytes[at + i]);
+    return value;
+}
+
+// Reads an ENCINT at pos, not past end; false when it runs over or exceeds 64 bits.
+bool ReadEncInt(const QByteArray& bytes, qsizetype& pos, qsizetype end, uint64_t& value) {
+    value = 0;
+    for (int n = 0; n < 10 && pos < end; ++n) {
+        const uint8_t b = uint8_t(bytes[pos++]);
+        value = (value << 7) | (b & 0x7f);
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CChmWriter::ReadLayout(const QByteArray& archive, Layout& layout) {
+    layout = Layout();
+    if (archive.size() < qsizetype(kItsfHeaderLength) || !archive.startsWith("ITSF"))
+        return false;
+    const uint64_t dirOffset = Le(archive, 0x48, 8);
+    const uint64_t dirLength = Le(archive, 0x50, 8);
+    const uint32_t version = uint32_t(Le(archive, 4, 4));
+    if (dirOffset > uint64_t(archive.size()) || dirLength > uint64_t(archive.size()) - dirOffset ||
+        dirLength < kItspHeaderLength)
+        return false;
+    layout.contentOffset = version >= 3 ? Le(archive, 0x58, 8) : dirOffset + dirLength;
+    const qsizetype dir = qsizetype(dirOffset);
+    if (archive.mid(dir, 4) != "ITSP")
+        return false;
+    const uint32_t headerLength = uint32_t(Le(archive, dir + 0x08, 4));
+    const uint32_t chunkSize = uint32_t(Le(archive, dir + 0x10, 4));
+    layout.depth = int(Le(archive, dir + 0x18, 4));
+    layout.indexRoot = int32_t(Le(archive, dir + 0x1C, 4));
+    layout.firstListingChunk = int32_t(Le(archive, dir + 0x20, 4));
+    const uint32_t chunks = uint32_t(Le(archive, dir + 0x2C, 4));
+    if (chunkSize < kPmglHeaderLength || headerLength > dirLength ||
+        uint64_t(chunks) * chunkSize > dirLength - headerLength)
+        return false;
+    for (uint32_t i = 0; i < chunks; ++i) {
+        const qsizetype at = dir + qsizetype(headerLength) + qsizetype(i) * chunkSize;
+        if (archive.mid(at, 4) == "PMGI") {
+            ++layout.indexChunks;
+            continue;
+        }
+        if (archive.mid(at, 4) != "PMGL")
+            return false;
+        const uint32_t freeSpace = uint32_t(Le(archive, at + 4, 4));
+        if (freeSpace > chunkSize - kPmglHeaderLength)
+            return false;
+        const qsizetype end = at + qsizetype(chunkSize - freeSpace);
+        qsizetype pos = at + kPmglHeaderLength;
+        int count = 0;
+        while (pos < end) {
+            uint64_t nameLength = 0, ignored = 0;
+            if (!ReadEncInt(archive, pos, end, nameLength) || nameLength > uint64_t(end - pos))
+                return false;
+            layout.directoryOrder.append(archive.mid(pos, qsizetype(nameLength)));
+            pos += qsizetype(nameLength);
+            for (int field = 0; field < 3; ++field)
+                if (!ReadEncInt(archive, pos, end, ignored))
+                    return false;
+            ++count;
+        }
+        layout.entriesPerChunk.append(count);
+        ++layout.listingChunks;
+    }
+    return true;
+}
+
+bool CChmWriter::ReadLayoutOfFile(const QString& path, Layout& layout) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return ReadLayout(file.readAll(), layout);
+}
+
 CSystemFileBuilder::CSystemFileBuilder(uint32_t version) {
     AppendLe32(m_bytes, version);
 }

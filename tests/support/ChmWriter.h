@@ -76,6 +76,12 @@ public:
     bool WriteTo(const QString& path);
     const Layout& LastLayout() const { return m_layout; }
 
+    // Reads the directory shape of any archive (ours, chmcmd's, a real book): the header's
+    // fields, and the listing chunks' entries in chunk-number order, which is directory order
+    // whatever the header names as first. false when the headers or a chunk do not parse.
+    static bool ReadLayout(const QByteArray& archive, Layout& layout);
+    static bool ReadLayoutOfFile(const QString& path, Layout& layout);
+
     // ENCINT as used by the directory: 7 bits a byte, most significant first, high bit set on all
     // but the last byte.
     static QByteArray EncInt(uint64_t value);
