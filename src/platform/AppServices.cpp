@@ -10,8 +10,7 @@ namespace {
 class CFallbackServices final : public IAppServices {
 public:
     QString TempFolder() const override { return QDir::tempPath(); }
-    void OutOfMemoryExit() override
-    {
+    void OutOfMemoryExit() override {
         std::fputs("Out of memory\n", stderr);
         QCoreApplication::exit(1);
     }
@@ -22,6 +21,10 @@ IAppServices* g_services = nullptr;
 
 } // namespace
 
-IAppServices& AppServices() { return g_services ? *g_services : g_fallback; }
+IAppServices& AppServices() {
+    return g_services ? *g_services : g_fallback;
+}
 
-void SetAppServices(IAppServices* services) { g_services = services; }
+void SetAppServices(IAppServices* services) {
+    g_services = services;
+}

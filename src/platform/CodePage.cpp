@@ -6,8 +6,7 @@
 
 namespace {
 
-bool IsAscii(const char* text, qsizetype size)
-{
+bool IsAscii(const char* text, qsizetype size) {
     for (qsizetype i = 0; i < size; ++i) {
         if (static_cast<unsigned char>(text[i]) >= 0x80)
             return false;
@@ -15,8 +14,7 @@ bool IsAscii(const char* text, qsizetype size)
     return true;
 }
 
-bool IsAscii(const QString& text)
-{
+bool IsAscii(const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() >= 0x80)
             return false;
@@ -26,12 +24,15 @@ bool IsAscii(const QString& text)
 
 } // namespace
 
-CCodePage::CCodePage(const QByteArray& iconvName) : m_name(iconvName) { OpenConverters(); }
+CCodePage::CCodePage(const QByteArray& iconvName) : m_name(iconvName) {
+    OpenConverters();
+}
 
-CCodePage::~CCodePage() { CloseConverters(); }
+CCodePage::~CCodePage() {
+    CloseConverters();
+}
 
-void CCodePage::SetName(const QByteArray& iconvName)
-{
+void CCodePage::SetName(const QByteArray& iconvName) {
     if (iconvName == m_name)
         return;
     CloseConverters();
@@ -39,8 +40,7 @@ void CCodePage::SetName(const QByteArray& iconvName)
     OpenConverters();
 }
 
-void CCodePage::OpenConverters()
-{
+void CCodePage::OpenConverters() {
     m_toWide = iconv_open("UTF-16LE", m_name.constData());
     m_toNarrow = iconv_open((m_name + "//TRANSLIT").constData(), "UTF-16LE");
     if (m_toWide == iconv_t(-1) || m_toNarrow == iconv_t(-1)) {
@@ -51,8 +51,7 @@ void CCodePage::OpenConverters()
     }
 }
 
-void CCodePage::CloseConverters()
-{
+void CCodePage::CloseConverters() {
     if (m_toWide != iconv_t(-1))
         iconv_close(m_toWide);
     if (m_toNarrow != iconv_t(-1))
@@ -60,8 +59,7 @@ void CCodePage::CloseConverters()
     m_toWide = m_toNarrow = iconv_t(-1);
 }
 
-QString CCodePage::ToWide(const char* text, qsizetype size) const
-{
+QString CCodePage::ToWide(const char* text, qsizetype size) const {
     if (size <= 0)
         return {};
     if (IsAscii(text, size))
@@ -105,8 +103,7 @@ QString CCodePage::ToWide(const char* text, qsizetype size) const
     return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(units));
 }
 
-QByteArray CCodePage::ToNarrow(const QString& text) const
-{
+QByteArray CCodePage::ToNarrow(const QString& text) const {
     if (text.isEmpty())
         return {};
     if (IsAscii(text) || m_toNarrow == iconv_t(-1))
@@ -135,8 +132,7 @@ QByteArray CCodePage::ToNarrow(const QString& text) const
     return out;
 }
 
-QByteArray CCodePage::NameForLcid(quint32 lcid)
-{
+QByteArray CCodePage::NameForLcid(quint32 lcid) {
     const quint32 lang = lcid & 0xFFFF;
     switch (lang) {
     case 0x0404: // Chinese (Taiwan)
@@ -159,20 +155,40 @@ QByteArray CCodePage::NameForLcid(quint32 lcid)
     switch (lang & 0x3FF) {
     case 0x04:
         return "CP936";
-    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1A: case 0x1B: case 0x1C: case 0x24:
+    case 0x05:
+    case 0x0E:
+    case 0x15:
+    case 0x18:
+    case 0x1A:
+    case 0x1B:
+    case 0x1C:
+    case 0x24:
         return "CP1250";
-    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x40: case 0x44:
+    case 0x02:
+    case 0x19:
+    case 0x22:
+    case 0x23:
+    case 0x2F:
+    case 0x3F:
+    case 0x40:
+    case 0x44:
     case 0x50:
         return "CP1251";
     case 0x08:
         return "CP1253";
-    case 0x1F: case 0x2C: case 0x43:
+    case 0x1F:
+    case 0x2C:
+    case 0x43:
         return "CP1254";
     case 0x0D:
         return "CP1255";
-    case 0x01: case 0x20: case 0x29:
+    case 0x01:
+    case 0x20:
+    case 0x29:
         return "CP1256";
-    case 0x25: case 0x26: case 0x27:
+    case 0x25:
+    case 0x26:
+    case 0x27:
         return "CP1257";
     case 0x2A:
         return "CP1258";

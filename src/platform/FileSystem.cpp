@@ -11,8 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int FileErrorFromErrno(int err)
-{
+int FileErrorFromErrno(int err) {
     switch (err) {
     case 0:
         return kFileOk;
@@ -31,12 +30,13 @@ int FileErrorFromErrno(int err)
 
 namespace {
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+QByteArray Native(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 class CPosixFileSystem final : public IFileSystem {
 public:
-    QString TempPath() override
-    {
+    QString TempPath() override {
         QString path = QDir::tempPath();
         if (path.isEmpty())
             return {};
@@ -45,23 +45,19 @@ public:
         return path;
     }
 
-    int CreateFolder(const QString& path, unsigned mode) override
-    {
+    int CreateFolder(const QString& path, unsigned mode) override {
         return ::mkdir(Native(path).constData(), mode) == 0 ? kFileOk : FileErrorFromErrno(errno);
     }
 
-    int RemoveFolder(const QString& path) override
-    {
+    int RemoveFolder(const QString& path) override {
         return ::rmdir(Native(path).constData()) == 0 ? kFileOk : FileErrorFromErrno(errno);
     }
 
-    int DeleteFile(const QString& path) override
-    {
+    int DeleteFile(const QString& path) override {
         return ::unlink(Native(path).constData()) == 0 ? kFileOk : FileErrorFromErrno(errno);
     }
 
-    bool ListPlainFiles(const QString& folder, QStringList& names) override
-    {
+    bool ListPlainFiles(const QString& folder, QStringList& names) override {
         names.clear();
         const int dirFd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
         if (dirFd < 0)
@@ -82,8 +78,7 @@ public:
         return true;
     }
 
-    int WriteFile(const QString& path, const char* data, qsizetype size) override
-    {
+    int WriteFile(const QString& path, const char* data, qsizetype size) override {
         const int fd = ::open(Native(path).constData(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
@@ -103,8 +98,7 @@ public:
         return ::close(fd) == 0 ? kFileOk : FileErrorFromErrno(errno);
     }
 
-    int GetAttributes(const QString& path, Attributes& attributes) override
-    {
+    int GetAttributes(const QString& path, Attributes& attributes) override {
         struct stat st {};
         if (::lstat(Native(path).constData(), &st) != 0)
             return FileErrorFromErrno(errno);
@@ -115,8 +109,7 @@ public:
         return kFileOk;
     }
 
-    int LockFile(const QString& path, int& handle) override
-    {
+    int LockFile(const QString& path, int& handle) override {
         handle = -1;
         const QByteArray name = Native(path);
         // A holder that is ending may unlink the file between our open and our lock; the lock is
@@ -147,8 +140,7 @@ public:
         return kFileOtherError;
     }
 
-    void ReleaseLock(int handle) override
-    {
+    void ReleaseLock(int handle) override {
         if (handle >= 0)
             ::close(handle);
     }
@@ -159,15 +151,22 @@ IFileSystem* g_fileSystem = nullptr;
 
 } // namespace
 
-IFileSystem& PosixFileSystem() { return g_posixFileSystem; }
+IFileSystem& PosixFileSystem() {
+    return g_posixFileSystem;
+}
 
-int IFileSystem::LockFile(const QString& path, int& handle)
-{
+int IFileSystem::LockFile(const QString& path, int& handle) {
     return g_posixFileSystem.LockFile(path, handle);
 }
 
-void IFileSystem::ReleaseLock(int handle) { g_posixFileSystem.ReleaseLock(handle); }
+void IFileSystem::ReleaseLock(int handle) {
+    g_posixFileSystem.ReleaseLock(handle);
+}
 
-IFileSystem& FileSystem() { return g_fileSystem ? *g_fileSystem : g_posixFileSystem; }
+IFileSystem& FileSystem() {
+    return g_fileSystem ? *g_fileSystem : g_posixFileSystem;
+}
 
-void SetFileSystem(IFileSystem* fs) { g_fileSystem = fs; }
+void SetFileSystem(IFileSystem* fs) {
+    g_fileSystem = fs;
+}

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(CodePage, ConvertsWesternCentralAndCyrillicBytes)
-{
+TEST(CodePage, ConvertsWesternCentralAndCyrillicBytes) {
     struct Case {
         QByteArray name;
         QByteArray bytes;
@@ -21,22 +20,19 @@ TEST(CodePage, ConvertsWesternCentralAndCyrillicBytes)
     }
 }
 
-TEST(CodePage, InvalidAndCutSequencesBecomeReplacementCharacters)
-{
+TEST(CodePage, InvalidAndCutSequencesBecomeReplacementCharacters) {
     CCodePage cp("CP932");
     // A lead byte at the very end has no trail byte.
     EXPECT_EQ(cp.ToWide(QByteArray("ab\x82")), QStringLiteral(u"ab\uFFFD"));
 }
 
-TEST(CodePage, UnknownNameFallsBackToWindows1252)
-{
+TEST(CodePage, UnknownNameFallsBackToWindows1252) {
     CCodePage cp("NO-SUCH-CODE-PAGE");
     EXPECT_EQ(cp.Name(), QByteArray("CP1252"));
     EXPECT_EQ(cp.ToWide(QByteArray("\xe9")), QStringLiteral(u"é"));
 }
 
-TEST(CodePage, LanguageIdsMapToTheirAnsiCodePages)
-{
+TEST(CodePage, LanguageIdsMapToTheirAnsiCodePages) {
     const std::pair<quint32, const char*> cases[] = {
         {0x0409, "CP1252"}, {0x0407, "CP1252"}, {0x0405, "CP1250"}, {0x0419, "CP1251"},
         {0x0408, "CP1253"}, {0x041F, "CP1254"}, {0x040D, "CP1255"}, {0x0401, "CP1256"},
