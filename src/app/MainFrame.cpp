@@ -152,7 +152,8 @@ bool CMainFrame::SwitchToView(int id) {
     target->paneId = kSplashViewId;
     m_pStack->setCurrentWidget(target->view);
     target->view->show();
-    if (id == kContentsViewId && m_pDocument) {
+    // A book whose open failed stays with the document until the next open; it has no title.
+    if (id == kContentsViewId && m_bBookOpen && m_pDocument) {
         if (CChmBook* book = m_pDocument->Book())
             setWindowTitle(book->m_title);
     }

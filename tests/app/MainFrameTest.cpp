@@ -287,6 +287,10 @@ TEST_F(MainFrameTest, ContentsViewTakesTheBookTitleAsCaption) {
     m_doc.m_book = std::make_unique<CChmBook>(tree, items);
     ASSERT_TRUE(m_doc.m_book->Open(path));
     ASSERT_TRUE(m_frame->SwitchToView(kTopicViewId));
+    ASSERT_TRUE(m_frame->SwitchToView(kContentsViewId));
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("before")); // not marked open yet
+    m_frame->m_bBookOpen = true;
+    ASSERT_TRUE(m_frame->SwitchToView(kTopicViewId));
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("before"));
     ASSERT_TRUE(m_frame->SwitchToView(kContentsViewId));
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Frame Book"));
