@@ -1,0 +1,394 @@
+// The contents sitemap parser, run straight on sitemap texts.
+#include "book/ChmBook.h"
+#include "book/MemoryContentsTree.h"
+#include "support/TestServices.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// Sitemap builders.
+std::string Param(const std::string& name, const std::string& value) {
+    return "<param name=\"" + name + "\" value=\"" + value + "\">\n";
+}
+std::string Item(const std::string& params, const char* objectEnd = "</OBJECT>") {
+    return "\t<LI> <OBJECT type=\"text/sitemap\">\n" + params + "\t\t" + objectEnd + "\n";
+}
+std::string Named(const std::string& name, const std::string& local = {}) {
+    return Item(Param("Name", name) + (local.empty() ? "" : Param("Local", local)));
+}
+const std::string kHeader = "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\n<HTML>\n<HEAD>\n"
+                            "</HEAD><BODY>\n";
+const std::string kFooter = "</BODY></HTML>\n";
+
+// The text exactly as ReadEntry hands it over: a heap buffer of its bytes and one zero, so the
+// address sanitizer reports any read behind the zero.
+std::unique_ptr<char[]> ExactCopy(const std::string& text) {
+    auto copy = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(copy.get(), text.data(), text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
+class ContentsParserTest : public ::testing::Test {
+protected:
+    bool Parse(const std::string& text) {
+        const auto copy = ExactCopy(text);
+        return book.ParseContents(copy.get());
+    }
+
+    // One line per item in item-list order: depth|picture|text|path ("-" for no path).
+    std::string Dump() const {
+        std::string out;
+        for (const TocItemHandle handle : *slot) {
+            const CMemoryContentsTree::Item* item = tree.GetItem(handle);
+            if (!item)
+                return out + "<bad handle>";
+            out += std::to_string(item->depth) + "|" + std::to_string(item->picture) + "|" +
+                   item->text.toStdString() + "|" +
+                   (item->path.isNull() ? std::string("-") : item->path.toStdString()) + "\n";
+        }
+        return out;
+    }
+
+    CTestServices services;
+    CMemoryContentsTree tree;
+    std::unique_ptr<TocItemList> slot = std::make_unique<TocItemList>();
+    CChmBook book{tree, slot};
+};
+
+struct SitemapCase {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::string items; // Dump() of the result
+};
+
+void PrintTo(const SitemapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kLong600(600, 'x');
+
+const SitemapCase kCases[] = {
+    {"PlainList", "<UL>" + Named("A", "a.html") + Named("B") + "</UL>", true,
+     "0|0|A|/a.html\n0|0|B|-\n"},
+    {"WholeFileWithHeaderObject",
+     kHeader + "<OBJECT type=\"text/site properties\">\n" + Param("ImageType", "Folder") +
+         "</OBJECT>\n<UL>\n" + Named("Intro", "intro.html") + "</UL>\n" + kFooter,
+     true, "0|0|Intro|/intro.html\n"},
+    {"NestedListsAndPictures",
+     "<UL>" + Named("A") + "<UL>" + Named("B") +
+         Item(Param("Name", "C") + Param("ImageNumber", "3")) + "<ul>" + Named("D") + "</ul>" +
+         "</UL>" + Named("E") + "</UL>",
+     true, "0|0|A|-\n1|10|B|-\n1|2|C|-\n2|10|D|-\n0|0|E|-\n"},
+    {"MixedCaseNestedListIsRead",
+     "<UL>" + Named("A") + "<uL>" + Named("B") + "</Ul>" + Named("C") + "</UL>", true,
+     "0|0|A|-\n1|10|B|-\n0|0|C|-\n"},
+    {"LowerCaseListAndItemTags",
+     "<ul>\n<li> <object type=\"text/sitemap\">" + Param("Name", "A") + "</object>\n" +
+         "<Li><object>" + Param("Name", "B") + "</object><lI><object>" + Param("Name", "C") +
+         "</object></ul>",
+     true, "0|0|A|-\n0|0|B|-\n0|0|C|-\n"},
+    {"UpperCaseListPreferredOverEarlierLowerCase",
+     "<ul>" + Named("A") + "</ul><UL>" + Named("B") + "</UL>", true, "0|0|B|-\n"},
+    {"OnlyFirstListAndNothingBehindItsEnd",
+     "junk " + Named("Before") + "<UL>" + Named("A") + "</UL><UL>" + Named("B") + "</UL>", true,
+     "0|0|A|-\n"},
+    {"NoListAtAll", Named("A"), false, ""},
+    {"OnlyMixedCaseListStart", "<Ul>" + Named("A") + "</Ul>", false, ""},
+    {"CapitalObjectEndInHeaderDecidesForEveryItem",
+     "<OBJECT type=\"text/site properties\"></OBJECT><UL>" + Item(Param("Name", "A"), "</object>") +
+         "</UL>",
+     false, ""},
+    {"LowerCaseObjectEndWhenNoCapitalAnywhere",
+     "<UL>" + Item(Param("Name", "A"), "</object>") + "</UL>", true, "0|0|A|-\n"},
+    {"ItemTagWithAttributesIsNotAnItem",
+     "<UL><LI class=\"x\"><OBJECT>" + Param("Name", "A") + "</OBJECT>" + Named("B") + "</UL>", true,
+     "0|0|B|-\n"},
+    {"ParamInCapitalsIsNotAParam",
+     "<UL><LI><OBJECT><PARAM NAME=\"Name\" VALUE=\"A\"></OBJECT>" +
+         Item("<param Name=\"Name\" value=\"A\">") + Named("B") + "</UL>",
+     true, "0|0|B|-\n"},
+    {"NestedListTagWithAttributesEndsEnclosingLevelAtItsEndTag",
+     "<UL>" + Named("A") + "<UL class=\"x\">" + Named("B") + "</UL>" + Named("C") + "</UL>", true,
+     "0|0|A|-\n0|0|B|-\n"},
+    {"EntitiesDecodedOnceInOrder",
+     "<UL>" + Named("a &lt;b&gt; &amp; c") + Named("&amp;lt;") + Named("&amp;amp;&quot;&#65;") +
+         "</UL>",
+     true, "0|0|a <b> & c|-\n0|0|&lt;|-\n0|0|&amp;&quot;&#65;|-\n"},
+    {"LocalBytesUnchanged", "<UL>" + Named("A", "sub/a%20b.html#x&amp;y") + "</UL>", true,
+     "0|0|A|/sub/a%20b.html#x&amp;y\n"},
+    {"MergeIsReadAsLocal",
+     "<UL>" + Item(Param("Name", "A") + Param("Merge", "x.chm::/t.hhc")) + "</UL>", true,
+     "0|0|A|/x.chm::/t.hhc\n"},
+    {"XConditionIsReadAsImageNumber",
+     "<UL>" + Item(Param("Name", "A") + Param("X-Condition", "5")) + "</UL>", true, "0|4|A|-\n"},
+    {"UrlCommentAndEmptyNamesSkipped",
+     "<UL>" +
+         Item(Param("Name", "A") + Param("URL", "u.html") + Param("Comment", "c") + Param("", "z") +
+              Param("Local", "a.html")) +
+         "</UL>",
+     true, "0|0|A|/a.html\n"},
+    {"TwoNamesTwoSiblingsLocalOnSecond",
+     "<UL>" + Item(Param("Name", "A") + Param("Name", "B") + Param("Local", "b.html")) + "</UL>",
+     true, "0|0|A|-\n0|0|B|/b.html\n"},
+    {"SecondLocalReplacesFirst",
+     "<UL>" + Item(Param("Name", "A") + Param("Local", "1.html") + Param("Local", "2.html")) +
+         "</UL>",
+     true, "0|0|A|/2.html\n"},
+    {"ImageNumbers",
+     "<UL>" + Item(Param("Name", "n1") + Param("ImageNumber", "1")) +
+         Item(Param("Name", "n2") + Param("ImageNumber", "2")) +
+         Item(Param("Name", "n3") + Param("ImageNumber", "3")) +
+         Item(Param("Name", "n11") + Param("ImageNumber", "11")) +
+         Item(Param("Name", "n0") + Param("ImageNumber", "0")) +
+         Item(Param("Name", "word") + Param("ImageNumber", "abc")) +
+         Item(Param("Name", "empty") + Param("ImageNumber", "")) +
+         Item(Param("Name", "blanks") + Param("ImageNumber", " \t-4")) +
+         Item(Param("Name", "plus") + Param("ImageNumber", "+7x")) +
+         Item(Param("Name", "huge") + Param("ImageNumber", "99999999999999999999999")) +
+         Item(Param("Name", "hugeneg") + Param("ImageNumber", "-99999999999999999999999")) +
+         "</UL>",
+     true,
+     "0|0|n1|-\n0|0|n2|-\n0|2|n3|-\n0|10|n11|-\n0|-1|n0|-\n0|-1|word|-\n0|-1|empty|-\n"
+     "0|-5|blanks|-\n0|6|plus|-\n0|2147483646|huge|-\n0|-2147483648|hugeneg|-\n"},
+    {"NestedItemWithImageNumberKeepsIt",
+     "<UL>" + Named("A") + "<UL>" + Item(Param("Name", "B") + Param("ImageNumber", "1")) +
+         "</UL></UL>",
+     true, "0|0|A|-\n1|0|B|-\n"},
+    {"XhtmlStyleEmptyTag",
+     "<UL><LI><OBJECT><param name=\"Name\" value=\"A\" /><param name=\"Local\" value=\"a.html\"/>"
+     "</OBJECT></UL>",
+     true, "0|0|A\" |/a.html\"\n"},
+    {"TwoBlanksShiftTheValue", "<UL><LI><OBJECT><param name=\"Name\"  value=\"A\"></OBJECT></UL>",
+     true, "0|0|\"A|-\n"},
+    {"ObjectWithoutNameAppliesToLastItem",
+     "<UL>" + Named("A", "a.html") + Item(Param("Local", "b.html") + Param("ImageNumber", "5")) +
+         "</UL>",
+     true, "0|4|A|/b.html\n"},
+    {"NestedObjectWithoutNameGivesLastItemPicture10",
+     "<UL>" + Named("A") + "<UL>" + Item(Param("Name", "B") + Param("ImageNumber", "3")) +
+         Item(Param("Local", "b.html")) + "</UL></UL>",
+     true, "0|0|A|-\n1|10|B|/b.html\n"},
+    {"ItemWithoutObjectEndFailsKeepingEarlierItems",
+     "<UL>" + Named("A") + "<LI><OBJECT>" + Param("Name", "B") + "</UL>", false, "0|0|A|-\n"},
+    {"NonAsciiNameInWindows1252", "<UL>" + Named("\xe9t\xe9 \x80") + "</UL>", true,
+     "0|0|\xc3\xa9t\xc3\xa9 \xe2\x82\xac|-\n"},
+    {"EmptyName", "<UL>" + Named("") + "</UL>", true, "0|0||-\n"},
+    {"EmptyList", "<UL></UL>" + Named("A"), true, ""},
+
+    // Over-long values are cut at the 512-byte working buffer.
+    {"LongNameCutTo511", "<UL>" + Named(kLong600) + "</UL>", true,
+     "0|0|" + std::string(511, 'x') + "|-\n"},
+    {"Name511Unchanged", "<UL>" + Named(std::string(511, 'y')) + "</UL>", true,
+     "0|0|" + std::string(511, 'y') + "|-\n"},
+    {"LongLocalCutTo510", "<UL>" + Named("A", kLong600) + "</UL>", true,
+     "0|0|A|/" + std::string(510, 'x') + "\n"},
+    {"Local510Unchanged", "<UL>" + Named("A", std::string(510, 'z')) + "</UL>", true,
+     "0|0|A|/" + std::string(510, 'z') + "\n"},
+    {"LongImageNumberCutTo511",
+     "<UL>" + Item(Param("Name", "A") + Param("ImageNumber", std::string(510, ' ') + "35")) +
+         "</UL>",
+     true, "0|2|A|-\n"},
+
+    // No item yet at a level: Local and ImageNumber are ignored, a nested list's items go under the
+    // level's parent. An ImageNumber still counts as met for the item's object.
+    {"LocalBeforeAnyItemIgnored",
+     "<UL>" + Item(Param("Local", "x.html") + Param("ImageNumber", "4")) + Named("A") + "</UL>",
+     true, "0|0|A|-\n"},
+    {"NestedListBeforeAnyItemUsesLevelParent",
+     "<UL><UL>" + Named("B") + "</UL>" + Named("C") + "</UL>", true, "0|10|B|-\n0|0|C|-\n"},
+    {"NestedLevelBeforeAnyItemUsesItsParent",
+     "<UL>" + Named("A") + "<UL><UL>" + Named("B") + "</UL></UL></UL>", true,
+     "0|0|A|-\n1|10|B|-\n"},
+    {"ImageNumberBeforeFirstNameAtNestedLevel",
+     "<UL>" + Named("A") + "<UL>" + Item(Param("ImageNumber", "4") + Param("Name", "B")) +
+         "</UL></UL>",
+     true, "0|0|A|-\n1|0|B|-\n"},
+
+    // An unclosed list ends the parse there: its items are added once, nothing after is re-read.
+    {"UnclosedNestedList", "<UL>" + Named("A") + "<UL>" + Named("B") + Named("C"), true,
+     "0|0|A|-\n1|10|B|-\n1|10|C|-\n"},
+    {"UnclosedNestedListsThreeDeep",
+     "<UL>" + Named("A") + "<UL>" + Named("B") + "<UL>" + Named("C") + "</UL>" + Named("D") +
+         "<UL>" + Named("E"),
+     true, "0|0|A|-\n1|10|B|-\n2|10|C|-\n1|10|D|-\n2|10|E|-\n"},
+    {"UnclosedOutermostList", "<UL>" + Named("A") + Named("B"), true, "0|0|A|-\n0|0|B|-\n"},
+
+    // Values near the end of the text: nothing is read behind the terminating zero.
+    {"ValueStartsPastTheEnd", "<UL>" + Named("A") + "<LI><param name=\"</OBJECT>xy\"abc", true,
+     "0|-1|A|-\n"},
+    {"ValueStartsAtTheEnd", "<UL>" + Named("A") + "<LI><param name=\"</OBJECT>xy\"12345678", true,
+     "0|-1|A|-\n"},
+    {"ValueRunsToTheEnd", "<UL>" + Named("A") + "<LI><param name=\"</OBJECT>xy\" value=\"7", true,
+     "0|6|A|-\n"},
+    {"NameValueRunsToTheEnd", "<UL><LI><param name=\"Name\"</OBJECT>AB", true, "0|0|>AB|-\n"},
+    {"NameValueIsTheLastByte", "<UL><LI><param name=\"Name\"</OBJECT>", true, "0|0|>|-\n"},
+    {"ParamNameWithoutClosingQuote",
+     "<UL>" + Named("A") + "<LI><OBJECT><param name=\"Name</OBJECT>", true, "0|0|A|-\n"},
+    {"TextEndsInsideTags", "<UL>" + Named("A") + "<", true, "0|0|A|-\n"},
+    {"TextEndsInsideEndTag", "<UL>" + Named("A") + "</U", true, "0|0|A|-\n"},
+    {"TextEndsInsideItemTag", "<UL>" + Named("A") + "<L", true, "0|0|A|-\n"},
+};
+
+class SitemapTable : public ContentsParserTest,
+                     public ::testing::WithParamInterface<SitemapCase> {};
+
+TEST_P(SitemapTable, ParsesAsExpected) {
+    const SitemapCase& c = GetParam();
+    EXPECT_EQ(Parse(c.text), c.ok);
+    EXPECT_EQ(Dump(), c.items);
+    EXPECT_EQ(services.OutOfMemoryCalls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SitemapTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContentsParserTest, ObjectEndFormIsChosenPerText) {
+    ASSERT_FALSE(Parse("<OBJECT></OBJECT><UL>" + Item(Param("Name", "A"), "</object>") + "</UL>"));
+    EXPECT_TRUE(book.m_upperCaseObjectEnd);
+    ASSERT_TRUE(Parse("<UL>" + Item(Param("Name", "B"), "</object>") + "</UL>"));
+    EXPECT_FALSE(book.m_upperCaseObjectEnd);
+    EXPECT_EQ(Dump(), "0|0|B|-\n");
+}
+
+TEST_F(ContentsParserTest, ItemListFollowsTreeInPreorder) {
+    ASSERT_TRUE(Parse("<UL>" + Named("A") + "<UL>" + Named("A1") + "<UL>" + Named("A1a") + "</UL>" +
+                      Named("A2") + "</UL>" + Named("B") + "<UL>" + Named("B1") + "</UL></UL>"));
+    ASSERT_EQ(tree.Count(), 6);
+    // Walk the tree depth first and compare with the list.
+    TocItemList preorder;
+    std::vector<TocItemHandle> stack(tree.Children(kTocRoot).rbegin(),
+                                     tree.Children(kTocRoot).rend());
+    while (!stack.empty()) {
+        const TocItemHandle h = stack.back();
+        stack.pop_back();
+        preorder.push_back(h);
+        stack.insert(stack.end(), tree.Children(h).rbegin(), tree.Children(h).rend());
+    }
+    EXPECT_EQ(*slot, preorder);
+    EXPECT_EQ(tree.GetItem(tree.Children(kTocRoot)[1])->text, "B");
+    const TocItemHandle a1 = tree.Children(tree.Children(kTocRoot)[0])[0];
+    EXPECT_EQ(tree.GetItem(a1)->text, "A1");
+    EXPECT_EQ(tree.Depth(a1), 1);
+    EXPECT_EQ(tree.GetItem(tree.Children(a1)[0])->text, "A1a");
+}
+
+TEST_F(ContentsParserTest, FailedAddItemEndsParseWithOutOfMemory) {
+    tree.FailAddItemAfter(2);
+    EXPECT_FALSE(Parse("<UL>" + Named("A") + "<UL>" + Named("B") + Named("C") + "</UL>" +
+                       Named("D") + "</UL>"));
+    EXPECT_EQ(services.OutOfMemoryCalls(), 1);
+    // The items added before stay; no null handle enters the list.
+    EXPECT_EQ(Dump(), "0|0|A|-\n1|10|B|-\n");
+}
+
+std::string Nested(int lists) {
+    std::string text;
+    for (int i = 0; i < lists; ++i)
+        text += "<UL>" + Named("L" + std::to_string(i));
+    for (int i = 0; i < lists; ++i)
+        text += "</UL>";
+    return text;
+}
+
+TEST_F(ContentsParserTest, NestingUpTo256ListsIsRead) {
+    ASSERT_TRUE(Parse(Nested(256)));
+    ASSERT_EQ(slot->size(), 256u);
+    EXPECT_EQ(tree.Depth(slot->back()), 255);
+    EXPECT_EQ(tree.GetItem(slot->back())->text, "L255");
+}
+
+TEST_F(ContentsParserTest, DeeperNestingFailsTheParse) {
+    EXPECT_FALSE(Parse(Nested(257)));
+    EXPECT_EQ(slot->size(), 256u);
+    EXPECT_EQ(services.OutOfMemoryCalls(), 0);
+}
+
+TEST_F(ContentsParserTest, HostileNestingEndsWithoutRunningTheStackOut) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "<UL>";
+    EXPECT_FALSE(Parse(text));
+    EXPECT_TRUE(slot->empty());
+}
+
+TEST_F(ContentsParserTest, ParseListLeavesCursorOnItsEndTag) {
+    const auto text =
+        ExactCopy(Named("A") + "<UL>" + Named("B") + "</UL>" + Named("C") + "</uL> tail <LI>");
+    const char* cursor = text.get();
+    ASSERT_TRUE(book.ParseList(cursor, kTocRoot, 0));
+    EXPECT_EQ(std::string(cursor), "</uL> tail <LI>");
+    EXPECT_EQ(Dump(), "0|0|A|-\n1|10|B|-\n0|0|C|-\n");
+}
+
+TEST_F(ContentsParserTest, ParseListAtTheEndLeavesCursorOnTheZero) {
+    const std::string source = Named("A");
+    const auto text = ExactCopy(source);
+    const char* cursor = text.get();
+    ASSERT_TRUE(book.ParseList(cursor, kTocRoot, 1));
+    EXPECT_EQ(cursor, text.get() + source.size());
+    EXPECT_EQ(Dump(), "0|10|A|-\n");
+}
+
+TEST_F(ContentsParserTest, CreatesItemListWhenSlotIsEmpty) {
+    slot.reset();
+    ASSERT_TRUE(Parse("<UL>" + Named("A") + "</UL>"));
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->size(), 1u);
+}
+
+TEST_F(ContentsParserTest, EmbeddedZeroEndsTheText) {
+    const std::string text = "<UL>" + Named("A") + std::string(1, '\0') + Named("B") + "</UL>";
+    ASSERT_TRUE(Parse(text));
+    EXPECT_EQ(Dump(), "0|0|A|-\n");
+}
+
+} // namespace
+
+namespace {
+
+// The large real book's contents, read through the book and parsed again on their own.
+TEST_F(ContentsParserTest, RealBookContents) {
+    if (!QFile::exists(QUILLON_LCL_CHM))
+        GTEST_SKIP() << "lazarus-doc is not installed";
+    ASSERT_TRUE(book.Open(QUILLON_LCL_CHM));
+    ASSERT_TRUE(book.m_hasContents);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->size(), 3193u);
+    EXPECT_EQ(tree.Count(), 3193);
+
+    ReadBuffer buffer;
+    ASSERT_TRUE(book.ReadEntry(book.m_contentsEntry, buffer, true));
+    CMemoryContentsTree again;
+    std::unique_ptr<TocItemList> againSlot = std::make_unique<TocItemList>();
+    CChmBook parser(again, againSlot);
+    ASSERT_TRUE(parser.ParseContents(buffer.data.get()));
+    ASSERT_EQ(againSlot->size(), slot->size());
+    int withPath = 0;
+    for (size_t i = 0; i < slot->size(); ++i) {
+        const CMemoryContentsTree::Item* a = tree.GetItem((*slot)[i]);
+        const CMemoryContentsTree::Item* b = again.GetItem((*againSlot)[i]);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->text, b->text);
+        EXPECT_EQ(a->path, b->path);
+        EXPECT_EQ(tree.Depth((*slot)[i]), again.Depth((*againSlot)[i]));
+        withPath += a->path.startsWith('/') ? 1 : 0;
+    }
+    // The 4 outer headings and 205 unit headings have no page; every class item has one.
+    EXPECT_EQ(withPath, 3193 - 4 - 205);
+    EXPECT_EQ(tree.Children(kTocRoot).size(), 4u);
+    EXPECT_EQ(tree.GetItem(slot->front())->text, "Classes and Objects, by Unit");
+    EXPECT_EQ(tree.GetItem((*slot)[2])->path, "/actnlist/taction.html");
+    EXPECT_EQ(tree.GetItem((*slot)[2])->picture, 10);
+}
+
+} // namespace
