@@ -81,6 +81,9 @@ inline QByteArray ReadWholeFile(const QString& path) {
 // whose contents the tests check).
 class CTestDocument {
 public:
+    // The book removes its items from the tree, so it goes first.
+    ~CTestDocument() { m_doc.m_book.reset(); }
+
     bool Open(CChmWriter& writer) {
         if (!m_bookDir.isValid())
             return false;
