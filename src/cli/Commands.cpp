@@ -16,6 +16,8 @@ const std::array kCommands = {
                RunLs},
     CliCommand{"cat", "BOOK PATH", "the bytes of one entry, found by path, else by file name", 2, 2,
                RunCat},
+    CliCommand{"search", "[--similar] [--titles-only] BOOK WORD",
+               "full-text search: url and title of every topic found", 2, 4, RunSearch},
 };
 
 void PrintUsage(std::FILE* stream) {
@@ -33,7 +35,8 @@ void PrintUsage(std::FILE* stream) {
     }
     std::fputs("\n"
                "Exit status: 0 success, 1 out of memory, 2 usage error, 3 the book (or an entry\n"
-               "of it) cannot be read, 4 no such entry.\n",
+               "of it) cannot be read, 4 no such entry, 5 the book cannot be searched,\n"
+               "6 error while searching.\n",
                stream);
 }
 

@@ -11,6 +11,8 @@ inline constexpr int kExitOutOfMemory = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitCannotOpen = 3;
 inline constexpr int kExitNoEntry = 4;
+inline constexpr int kExitCannotSearch = 5;
+inline constexpr int kExitSearchError = 6;
 
 // One sub-command: `quillon-cli NAME ARGS...`. Run receives the arguments behind the name, their
 // count already checked against minArgs and maxArgs, and returns the exit code.
@@ -28,6 +30,7 @@ int RunInfo(const QStringList& args);
 int RunToc(const QStringList& args);
 int RunLs(const QStringList& args);
 int RunCat(const QStringList& args);
+int RunSearch(const QStringList& args);
 
 // Runs the command line (without the program name) and returns the exit code.
 int Dispatch(const QStringList& args);

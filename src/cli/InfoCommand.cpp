@@ -1,5 +1,6 @@
 #include "cli/CliBook.h"
 #include "cli/Commands.h"
+#include "search/FullTextIndex.h"
 
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ int RunInfo(const QStringList& args) {
         {"contents", contents},
         {"style-sheets", QString::number(book.m_styleSheets.size())},
         {"code-page", QString::fromLatin1(book.CodePage().Name())},
+        {"searchable", QLatin1String(CFullTextIndex(book).Open() ? "yes" : "no")},
     };
     for (const auto& [name, value] : lines)
         WriteRecord(stdout, {QLatin1String(name), value});

@@ -1,0 +1,73 @@
+#include "cli/CliBook.h"
+#include "cli/Commands.h"
+#include "search/FullTextIndex.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The search dialog's list order: titles without regard to case, then with it, then the URL.
+bool ListOrder(const std::pair<QString, QString>& a, const std::pair<QString, QString>& b) {
+    int order = a.second.compare(b.second, Qt::CaseInsensitive);
+    if (order == 0)
+        order = a.second.compare(b.second, Qt::CaseSensitive);
+    if (order == 0)
+        order = a.first.compare(b.first, Qt::CaseSensitive);
+    return order < 0;
+}
+
+void PrintSearchUsage() {
+    std::fputs("quillon-cli: usage: quillon-cli search [--similar] [--titles-only] BOOK WORD\n",
+               stderr);
+}
+
+} // namespace
+
+int RunSearch(const QStringList& args) {
+    bool similar = false;
+    bool titlesOnly = false;
+    QStringList positional;
+    bool optionsEnded = false;
+    for (const QString& arg : args) {
+        if (!optionsEnded && arg == QLatin1String("--similar"))
+            similar = true;
+        else if (!optionsEnded && arg == QLatin1String("--titles-only"))
+            titlesOnly = true;
+        else if (!optionsEnded && arg == QLatin1String("--"))
+            optionsEnded = true;
+        else if (!optionsEnded && arg.startsWith(QLatin1String("--"))) {
+            PrintSearchUsage();
+            return kExitUsage;
+        } else
+            positional.append(arg);
+    }
+    if (positional.size() != 2) {
+        PrintSearchUsage();
+        return kExitUsage;
+    }
+
+    CCliBook opened;
+    if (const int code = opened.Open(positional[0]); code != kExitOk)
+        return code;
+    CFullTextIndex index(opened.Book());
+    if (!index.Open()) {
+        std::fputs("This CHM file can not be searched !\n", stderr);
+        return kExitCannotSearch;
+    }
+    SearchResults results;
+    if (index.Search(positional[1], similar, titlesOnly, results) == -1) {
+        std::fputs("Error while searching !\n", stderr);
+        return kExitSearchError;
+    }
+    std::vector<std::pair<QString, QString>> rows;
+    rows.reserve(size_t(results.size()));
+    for (auto it = results.cbegin(); it != results.cend(); ++it)
+        rows.emplace_back(it.key(), it.value());
+    std::sort(rows.begin(), rows.end(), ListOrder);
+    for (const auto& [url, title] : rows)
+        WriteRecord(stdout, {url, title});
+    return kExitOk;
+}
