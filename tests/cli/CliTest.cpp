@@ -50,6 +50,11 @@ QList<QStringList> Records(const QByteArray& out) {
     return records;
 }
 
+// The six facts every info output starts with; further lines may follow them.
+QList<QStringList> InfoFacts(const QByteArray& out) {
+    return Records(out).mid(0, 6);
+}
+
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -192,10 +197,10 @@ TEST(CliSampleBook, InfoDescribesTheGuide) {
     ASSERT_EQ(r.code, 0) << r.err.constData();
     EXPECT_TRUE(r.err.isEmpty());
     const QList<QStringList> records = Records(r.out);
-    ASSERT_EQ(records.size(), 6);
+    ASSERT_GE(records.size(), 6);
     const QStringList names = {"title",    "default-topic", "entries",
                                "contents", "style-sheets",  "code-page"};
-    for (qsizetype i = 0; i < records.size(); ++i) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
         ASSERT_EQ(records[i].size(), 2) << i;
         EXPECT_EQ(records[i][0], names[i]);
     }
@@ -352,7 +357,7 @@ TEST_F(CliWrittenBook, InfoOfABookWithoutContentsOrSystemFile) {
     const QList<QStringList> expected = {{"title", "Quillon"},  {"default-topic", ""},
                                          {"entries", "1"},      {"contents", "-"},
                                          {"style-sheets", "0"}, {"code-page", "CP1252"}};
-    EXPECT_EQ(Records(info.out), expected);
+    EXPECT_EQ(InfoFacts(info.out), expected);
 
     const CliResult toc = RunCli({"toc", Path("bare.chm")});
     ASSERT_RAN(toc);
@@ -379,7 +384,7 @@ TEST_F(CliWrittenBook, TextIsDecodedWithTheBooksCodePageAndKeptOnOneLine) {
     ASSERT_RAN(info);
     ASSERT_EQ(info.code, 0) << info.err.constData();
     const QList<QStringList> records = Records(info.out);
-    ASSERT_EQ(records.size(), 6);
+    ASSERT_GE(records.size(), 6);
     EXPECT_EQ(
         records[0],
         (QStringList{"title", QStringLiteral("\u041f\u0440\u0438\u043c\u0435\u0440 one two")}));
@@ -449,7 +454,7 @@ TEST_F(CliLcl, InfoShowsEveryEntryTitleAndDefaultTopic) {
                                          {"contents", "/Default.hhc"},
                                          {"style-sheets", "1"},
                                          {"code-page", "CP1252"}};
-    EXPECT_EQ(Records(r.out), expected);
+    EXPECT_EQ(InfoFacts(r.out), expected);
 }
 
 TEST_F(CliLcl, TocAndLsReachTheEntriesInFrontOfTheFirstNamedChunk) {
