@@ -193,7 +193,7 @@ void ReadArchiveLayout(const char* file, size_t size, ArchiveLayout& layout) {
 void ReadArchiveLayout(const QString& path, ArchiveLayout& layout) {
     layout = ArchiveLayout();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
     const qint64 size = file.size();
     if (size <= 0)

@@ -35,6 +35,13 @@ QByteArray BaseName(const QByteArray& path) {
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
+// Plain byte order, with a prefix before its extensions.
+bool ByteOrderLess(const QByteArray& a, const QByteArray& b) {
+    const int order =
+        std::memcmp(a.constData(), b.constData(), size_t(std::min(a.size(), b.size())));
+    return order < 0 || (order == 0 && a.size() < b.size());
+}
+
 uint32_t Le32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -119,44 +126,44 @@ void CChmBook::ListEntries(const QString& path) {
 
     // The listing chunks in front of the first one the directory names come first, in order.
     for (const ArchiveDirectoryEntry& leading : layout.leadingEntries) {
-        if (m_leadingPaths.contains(leading.path))
-            continue;
+        // The listing entry's own figures are what resolving the name through CHMLib's index
+        // would give, without a walk down the index per name.
         chmUnitInfo unit;
-        if (chm_resolve_object(m_archive, leading.path.constData(), &unit) != CHM_RESOLVE_SUCCESS ||
-            std::strcmp(unit.path, leading.path.constData()) != 0) {
-            // CHMLib's index does not reach it: take the directory's own figures.
-            std::memset(&unit, 0, sizeof unit);
-            std::memcpy(unit.path, leading.path.constData(), size_t(leading.path.size()));
-            unit.space = leading.space > uint64_t(INT32_MAX) ? -1 : int(leading.space);
-            unit.start = leading.start;
-            unit.length = leading.length;
-        }
+        std::memset(&unit, 0, sizeof unit);
+        std::memcpy(unit.path, leading.path.constData(), size_t(leading.path.size()));
+        unit.space = leading.space > uint64_t(INT32_MAX) ? -1 : int(leading.space);
+        unit.start = leading.start;
+        unit.length = leading.length;
         OnEnumEntry(unit);
         m_leadingPaths.insert(leading.path);
+        if (ByteOrderLess(m_lastLeadingPath, leading.path))
+            m_lastLeadingPath = leading.path;
     }
     chm_enumerate(m_archive, CHM_ENUMERATE_ALL, &CChmBook::EnumerateCallback, this);
     m_leadingPaths.clear();
+    m_lastLeadingPath.clear();
 }
 
 int CChmBook::EnumerateCallback(chmFile*, chmUnitInfo* unit, void* context) {
-    auto* book = static_cast<CChmBook*>(context);
-    if (book->m_entries.size() >= book->m_entryLimit)
-        return CHM_ENUMERATOR_SUCCESS;
-    if (!book->m_leadingPaths.isEmpty() &&
-        book->m_leadingPaths.contains(QByteArray::fromRawData(
-            unit->path, qsizetype(strnlen(unit->path, CHM_MAX_PATHLEN + 1)))))
-        return CHM_ENUMERATOR_CONTINUE;
-    return book->OnEnumEntry(*unit);
+    return static_cast<CChmBook*>(context)->OnEnumEntry(*unit);
 }
 
 int CChmBook::OnEnumEntry(const chmUnitInfo& unit) {
-    ChmEntry entry;
-    entry.path = QByteArray(unit.path, qsizetype(strnlen(unit.path, CHM_MAX_PATHLEN + 1)));
-    entry.length = uint32_t(unit.length);
-    entry.space = unit.space;
-    entry.start = uint32_t(unit.start);
-    m_entries.push_back(std::move(entry));
-    const ChmEntry& added = m_entries.back();
+    if (m_entries.size() >= m_entryLimit)
+        return CHM_ENUMERATOR_SUCCESS;
+    const QByteArray name =
+        QByteArray::fromRawData(unit.path, qsizetype(strnlen(unit.path, CHM_MAX_PATHLEN + 1)));
+    // An entry listed already is not listed again. Directories are sorted, so nearly every name
+    // CHMLib enumerates lies behind all leading ones and needs no lookup.
+    if (!m_leadingPaths.isEmpty() && !ByteOrderLess(m_lastLeadingPath, name) &&
+        m_leadingPaths.contains(name))
+        return CHM_ENUMERATOR_CONTINUE;
+
+    ChmEntry& added = m_entries.emplace_back();
+    added.path = QByteArray(name.constData(), name.size());
+    added.length = uint32_t(unit.length);
+    added.space = unit.space;
+    added.start = uint32_t(unit.start);
 
     if (!m_hasContents && EndsWith(added.path, ".hhc")) {
         m_contentsEntry = &added;

@@ -87,6 +87,7 @@ private:
     uint64_t m_fileSize = 0;
     // Directory entries that CHMLib's enumeration does not reach, listed ahead of it.
     QSet<QByteArray> m_leadingPaths;
+    QByteArray m_lastLeadingPath; // the greatest of them in byte order
     // Upper bound of the entries a directory of this size can hold; guards against cycles.
     size_t m_entryLimit = 0;
     // Case-folded path and base name to the first entry in list order; built on first use.

@@ -1,0 +1,156 @@
+// Opening the large real book: the whole of CChmBook::Open (entries listed, contents parsed into
+// the in-memory tree, style sheets copied) against CHMLib alone doing the least any reader must
+// (open, enumerate, read the sitemap), measured in the same run. Prints the ratio at the end.
+
+#include "book/ChmBook.h"
+#include "book/MemoryContentsTree.h"
+#include "platform/AppServices.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <chm_lib.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kBook[] = QUILLON_LCL_CHM;
+
+class CBenchServices final : public IAppServices {
+public:
+    QString TempFolder() const override { return m_dir.path(); }
+    void OutOfMemoryExit() override { std::fputs("Out of memory\n", stderr); }
+    bool IsValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The contents entry, found once the way the book finds it (first path ending in ".hhc").
+std::string g_contentsPath;
+
+int CountEntry(chmFile*, chmUnitInfo* unit, void* context) {
+    auto* count = static_cast<int*>(context);
+    ++*count;
+    benchmark::DoNotOptimize(unit->path[0]);
+    return CHM_ENUMERATOR_CONTINUE;
+}
+
+void ChmLibFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        chmFile* archive = chm_open(kBook);
+        if (!archive) {
+            state.SkipWithError("cannot open the book");
+            return;
+        }
+        int count = 0;
+        chm_enumerate(archive, CHM_ENUMERATE_ALL, &CountEntry, &count);
+        chmUnitInfo unit;
+        if (chm_resolve_object(archive, g_contentsPath.c_str(), &unit) != CHM_RESOLVE_SUCCESS) {
+            chm_close(archive);
+            state.SkipWithError("no contents entry");
+            return;
+        }
+        std::unique_ptr<unsigned char[]> text(new unsigned char[unit.length + 1]);
+        const LONGINT64 read =
+            chm_retrieve_object(archive, &unit, text.get(), 0, LONGINT64(unit.length));
+        text[unit.length] = 0;
+        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(text.get());
+        chm_close(archive);
+        state.counters["entries"] = count;
+    }
+}
+
+void OpenBook(benchmark::State& state) {
+    const QString path = QString::fromLocal8Bit(kBook);
+    for (auto _ : state) {
+        CMemoryContentsTree tree;
+        std::unique_ptr<TocItemList> slot;
+        CChmBook book(tree, slot);
+        if (!book.Open(path)) {
+            state.SkipWithError("cannot open the book");
+            return;
+        }
+        benchmark::DoNotOptimize(book.m_title);
+        state.counters["entries"] = double(book.Entries().size());
+        state.counters["items"] = double(tree.Count());
+        state.counters["styleSheets"] = double(book.m_styleSheets.size());
+    }
+}
+
+BENCHMARK(ChmLibFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(OpenBook)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps the mean time of each benchmark, to print the ratio after the normal report.
+class CRatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void PrintRatio() const {
+        const double floor = Time("ChmLibFloor");
+        const double open = Time("OpenBook");
+        if (floor <= 0 || open <= 0) {
+            std::printf("ratio: not measured\n");
+            return;
+        }
+        std::printf("OpenBook / ChmLibFloor = %.2fx (target at most 1.50x)\n", open / floor);
+    }
+
+private:
+    // The time of the benchmark whose name begins with prefix (its options follow a "/").
+    double Time(const std::string& prefix) const {
+        for (const auto& [name, time] : m_times) {
+            if (name.rfind(prefix, 0) == 0)
+                return time;
+        }
+        return 0;
+    }
+
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!QFile::exists(QString::fromLocal8Bit(kBook))) {
+        std::fprintf(stderr, "%s is missing (Debian package lazarus-doc-2.2)\n", kBook);
+        return 1;
+    }
+    CBenchServices services;
+    if (!services.IsValid()) {
+        std::fputs("cannot create a temporary folder\n", stderr);
+        return 1;
+    }
+    SetAppServices(&services);
+    {
+        CMemoryContentsTree tree;
+        std::unique_ptr<TocItemList> slot;
+        CChmBook book(tree, slot);
+        if (!book.Open(QString::fromLocal8Bit(kBook)) || !book.m_contentsEntry) {
+            std::fputs("the book has no contents entry\n", stderr);
+            return 1;
+        }
+        g_contentsPath = book.m_contentsEntry->path.toStdString();
+    }
+
+    benchmark::Initialize(&argc, argv);
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio();
+    benchmark::Shutdown();
+    SetAppServices(nullptr);
+    return 0;
+}
