@@ -1,6 +1,7 @@
 // Opening the large real book: the whole of CChmBook::Open (entries listed, contents parsed into
 // the in-memory tree, style sheets copied) against CHMLib alone doing the least any reader must
-// (open, enumerate, read the sitemap), measured in the same run. Prints the ratio at the end.
+// (open, enumerate, read the sitemap), measured in the same run. Prints the ratios at the end,
+// for opening alone and for opening and closing.
 
 #include "book/ChmBook.h"
 #include "book/MemoryContentsTree.h"
@@ -63,30 +64,42 @@ void ChmLibFloor(benchmark::State& state) {
         text[unit.length] = 0;
         benchmark::DoNotOptimize(read);
         benchmark::DoNotOptimize(text.get());
-        chm_close(archive);
         state.counters["entries"] = count;
+        if (!state.range(0))
+            state.PauseTiming();
+        text.reset();
+        chm_close(archive);
+        if (!state.range(0))
+            state.ResumeTiming();
     }
 }
 
 void OpenBook(benchmark::State& state) {
     const QString path = QString::fromLocal8Bit(kBook);
     for (auto _ : state) {
-        CMemoryContentsTree tree;
+        auto tree = std::make_unique<CMemoryContentsTree>();
         std::unique_ptr<TocItemList> slot;
-        CChmBook book(tree, slot);
-        if (!book.Open(path)) {
+        auto book = std::make_unique<CChmBook>(*tree, slot);
+        if (!book->Open(path)) {
             state.SkipWithError("cannot open the book");
             return;
         }
-        benchmark::DoNotOptimize(book.m_title);
-        state.counters["entries"] = double(book.Entries().size());
-        state.counters["items"] = double(tree.Count());
-        state.counters["styleSheets"] = double(book.m_styleSheets.size());
+        benchmark::DoNotOptimize(book->m_title);
+        state.counters["entries"] = double(book->Entries().size());
+        state.counters["items"] = double(tree->Count());
+        state.counters["styleSheets"] = double(book->m_styleSheets.size());
+        if (!state.range(0))
+            state.PauseTiming();
+        book.reset();
+        tree.reset();
+        if (!state.range(0))
+            state.ResumeTiming();
     }
 }
 
-BENCHMARK(ChmLibFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(OpenBook)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Argument 0: opening only (closing is left out of the time); 1: opening and closing.
+BENCHMARK(ChmLibFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(OpenBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Keeps the mean time of each benchmark, to print the ratio after the normal report.
 class CRatioReporter final : public benchmark::ConsoleReporter {
@@ -100,13 +113,16 @@ public:
     }
 
     void PrintRatio() const {
-        const double floor = Time("ChmLibFloor");
-        const double open = Time("OpenBook");
-        if (floor <= 0 || open <= 0) {
-            std::printf("ratio: not measured\n");
-            return;
+        for (const char* arg : {"/0", "/1"}) {
+            const double floor = Time(std::string("ChmLibFloor") + arg);
+            const double open = Time(std::string("OpenBook") + arg);
+            const char* what = arg[1] == '0' ? "opening" : "opening and closing";
+            if (floor <= 0 || open <= 0)
+                std::printf("%s: not measured\n", what);
+            else
+                std::printf("%s: OpenBook / ChmLibFloor = %.2fx (target at most 1.50x)\n", what,
+                            open / floor);
         }
-        std::printf("OpenBook / ChmLibFloor = %.2fx (target at most 1.50x)\n", open / floor);
     }
 
 private:

@@ -118,11 +118,10 @@ bool CChmBook::Open(const QString& path) {
 void CChmBook::ListEntries(const QString& path) {
     ArchiveLayout layout;
     ReadArchiveLayout(path, layout);
-    m_fileSize = layout.fileSize;
     m_sectionSize[0] = layout.headersRead ? layout.fileSize - layout.dataOffset : layout.fileSize;
-    // Every entry takes at least five bytes of the directory, so more cannot be real (a chunk
+    // Every entry takes at least four bytes of the directory, so more cannot be real (a chunk
     // chain that loops would otherwise enumerate forever).
-    m_entryLimit = size_t((layout.headersRead ? layout.directoryLength : layout.fileSize) / 5) + 1;
+    m_entryLimit = size_t((layout.headersRead ? layout.directoryLength : layout.fileSize) / 4) + 1;
 
     // The listing chunks in front of the first one the directory names come first, in order.
     for (const ArchiveDirectoryEntry& leading : layout.leadingEntries) {

@@ -84,7 +84,6 @@ private:
 
     // Bytes of content sections 0 (uncompressed) and 1 (compressed), found at Open.
     uint64_t m_sectionSize[2] = {0, 0};
-    uint64_t m_fileSize = 0;
     // Directory entries that CHMLib's enumeration does not reach, listed ahead of it.
     QSet<QByteArray> m_leadingPaths;
     QByteArray m_lastLeadingPath; // the greatest of them in byte order

@@ -617,6 +617,29 @@ TEST_F(ChmBookTest, CloseReleasesEverythingOnceAndMarksTheBookClosed) {
 
 // --- Damaged archives ---------------------------------------------------------------------
 
+TEST_F(ChmBookTest, ListingChunksLinkedInACircleEndTheListing) {
+    CChmWriter writer;
+    writer.SetChunkSize(256);
+    for (int i = 0; i < 40; ++i)
+        writer.AddFile("/entry" + QByteArray::number(i).rightJustified(2, '0') + ".htm", "x");
+    QByteArray file = writer.Build();
+    const int chunks = writer.LastLayout().listingChunks;
+    ASSERT_GE(chunks, 2);
+    // The last listing chunk names the first as its successor.
+    const qsizetype directoryOffset = qFromLittleEndian<qint32>(file.constData() + 72);
+    const qsizetype last = directoryOffset + 0x54 + qsizetype(chunks - 1) * 256;
+    ASSERT_EQ(file.mid(last, 4), "PMGL");
+    qToLittleEndian<qint32>(0, file.data() + last + 16);
+    const QString path = m_services.FilePath("circle.chm");
+    ASSERT_EQ(FileSystem().WriteFile(path, file.constData(), file.size()), kFileOk);
+
+    CChmBook book(m_tree, m_slot);
+    ASSERT_TRUE(book.Open(path));
+    ASSERT_GE(book.Entries().size(), 40u);
+    EXPECT_LE(book.Entries().size(), size_t(file.size()));
+    EXPECT_EQ(Paths(book).mid(0, 40), writer.LastLayout().directoryOrder);
+}
+
 TEST_F(ChmBookTest, DamagedDirectoriesNeverCrash) {
     CChmWriter writer;
     writer.SetChunkSize(256);
