@@ -300,6 +300,35 @@ TEST_F(ChmBookTest, AnEntryClaimingMoreThanItsSectionHoldsFailsWithoutAllocating
     EXPECT_EQ(Bytes(after), "after");
 }
 
+TEST_F(ChmBookTest, TheResetTableBoundsTheCompressedSection) {
+    QByteArray table;
+    AppendLe32(table, 2);      // version
+    AppendLe32(table, 1);      // blocks
+    AppendLe32(table, 8);      // entry size
+    AppendLe32(table, 0x28);   // table offset
+    AppendLe64(table, 1000);   // uncompressed length
+    AppendLe64(table, 600);    // compressed length
+    AppendLe64(table, 0x8000); // block length
+    AppendLe64(table, 0);      // the one block
+    CChmWriter writer;
+    writer.AddFile("::DataSpace/Storage/MSCompressed/Transform/"
+                   "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable",
+                   table);
+    writer.AddRawEntry({"/inside.htm", 1, 900, 100});
+    writer.AddRawEntry({"/across.htm", 1, 900, 101});
+    auto book = OpenBook(writer);
+
+    // Inside the section: a buffer is made, though this archive has no compressed content to
+    // read it from.
+    ReadBuffer inside;
+    EXPECT_FALSE(book->ReadEntry(book->FindEntry("/inside.htm", false), inside, false));
+    EXPECT_NE(inside.data, nullptr);
+    // One byte past the section's end: refused before anything is allocated.
+    ReadBuffer across;
+    EXPECT_FALSE(book->ReadEntry(book->FindEntry("/across.htm", false), across, false));
+    EXPECT_EQ(across.data, nullptr);
+}
+
 // --- System file --------------------------------------------------------------------------
 
 struct SystemCase {
