@@ -9,6 +9,7 @@
 
 #include <chm_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
