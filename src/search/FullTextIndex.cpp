@@ -56,11 +56,14 @@ bool ReadEntryWord(const uint8_t* node, size_t size, size_t& pos, const CCodePag
     return true;
 }
 
-// A text of at most 1024 bytes that ends at its first NUL; 0 when nothing could be read.
+// A text of at most 1024 bytes that ends at its first NUL: the first return value bytes of text
+// are valid; 0 when nothing could be read.
 uint64_t ReadText(IIndexObjects& objects, EIndexObject object, uint64_t offset,
                   char (&text)[1025]) {
-    std::memset(text, 0, sizeof text);
-    return objects.Read(object, reinterpret_cast<uint8_t*>(text), offset, kTextLimit);
+    const uint64_t size = std::min(
+        objects.Read(object, reinterpret_cast<uint8_t*>(text), offset, kTextLimit), kTextLimit);
+    text[size] = '\0';
+    return size;
 }
 
 } // namespace
