@@ -3,6 +3,7 @@
 #include "app/StringTable.h"
 #include "book/ChmBook.h"
 #include "platform/MessageBox.h"
+#include "search/TopicOrder.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -30,7 +31,7 @@ public:
         setData(kUrlRole, url);
     }
     bool operator<(const QListWidgetItem& other) const override {
-        return CSearchDlg::TopicLess(text(), data(kUrlRole).toString(), other.text(),
+        return TopicLess(text(), data(kUrlRole).toString(), other.text(),
                                      other.data(kUrlRole).toString());
     }
 };
@@ -263,16 +264,6 @@ void CSearchDlg::OnDisplay() {
     m_strLastWord = m_strWord;
     m_nLastSel = m_listTopics->row(item);
     accept();
-}
-
-bool CSearchDlg::TopicLess(const QString& title1, const QString& url1, const QString& title2,
-                           const QString& url2) {
-    int order = title1.compare(title2, Qt::CaseInsensitive);
-    if (order == 0)
-        order = title1.compare(title2, Qt::CaseSensitive);
-    if (order == 0)
-        order = url1.compare(url2, Qt::CaseSensitive);
-    return order < 0;
 }
 
 void CSearchDlg::SetInputPanel(bool raise) {

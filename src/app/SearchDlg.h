@@ -66,10 +66,6 @@ public:
     void FillList(const SearchResults& results);
     void ReleaseList();
 
-    // The list's order: titles without regard to case, then by case, then by URL.
-    static bool TopicLess(const QString& title1, const QString& url1, const QString& title2,
-                          const QString& url2);
-
 public slots:
     void OnListTopics();
     void OnDisplay();

@@ -1,6 +1,7 @@
 #include "cli/CliBook.h"
 #include "cli/Commands.h"
 #include "search/FullTextIndex.h"
+#include "search/TopicOrder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,14 +10,9 @@
 
 namespace {
 
-// The search dialog's list order: titles without regard to case, then with it, then the URL.
+// Rows are (URL, title), listed in the search dialog's order.
 bool ListOrder(const std::pair<QString, QString>& a, const std::pair<QString, QString>& b) {
-    int order = a.second.compare(b.second, Qt::CaseInsensitive);
-    if (order == 0)
-        order = a.second.compare(b.second, Qt::CaseSensitive);
-    if (order == 0)
-        order = a.first.compare(b.first, Qt::CaseSensitive);
-    return order < 0;
+    return TopicLess(a.second, a.first, b.second, b.first);
 }
 
 void PrintSearchUsage() {

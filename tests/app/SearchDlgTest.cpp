@@ -2,6 +2,7 @@
 #include "book/ChmBook.h"
 #include "book/MemoryContentsTree.h"
 #include "platform/CodePage.h"
+#include "search/TopicOrder.h"
 #include "support/ChmcmdBook.h"
 #include "support/FtsIndexWriter.h"
 #include "support/TestServices.h"
@@ -609,7 +610,7 @@ TEST(SearchDlgLclTest, SearchesTheLargeRealBook) {
     for (int i = 1; i < count; ++i) {
         const QListWidgetItem* a = dlg.m_listTopics->item(i - 1);
         const QListWidgetItem* b = dlg.m_listTopics->item(i);
-        EXPECT_FALSE(CSearchDlg::TopicLess(b->text(), b->data(Qt::UserRole).toString(), a->text(),
+        EXPECT_FALSE(TopicLess(b->text(), b->data(Qt::UserRole).toString(), a->text(),
                                            a->data(Qt::UserRole).toString()))
             << i;
     }
