@@ -4,7 +4,10 @@
 //     search_index [--rounds N] [--cache BLOCKS] [google benchmark flags]
 //
 // Prints, per CHMLib block-cache size, the median time of twenty searches (whole word and
-// similar) and of their floor, and the ratio. Google Benchmark's own runs follow.
+// similar) and of their floor, and the ratio. A second floor adds what any reader returning
+// SearchResults must also do: the same reads, each found URL and title turned into a QString and
+// put into a result map per word (kept to 200), and the maps freed. Google Benchmark's own runs
+// follow. The program's cache size is 256 blocks (CChmBook::Open).
 
 #include "platform/CodePage.h"
 #include "search/FullTextIndex.h"
@@ -50,16 +53,21 @@ private:
     CChmIndexObjects m_inner;
 };
 
-// One archive handle with its cache size, a reader on it, and a second handle for the floor.
+// One archive handle with its cache size and two readers on it: one that records its reads
+// once, and the program's own reader, which is the one timed (so the recording costs it
+// nothing). A second handle serves the floor.
 struct CBench {
     chmFile* searchFile = nullptr;
     chmFile* floorFile = nullptr;
     CCodePage codePage;
     CRecordingObjects* objects = nullptr;
+    std::unique_ptr<CFullTextIndex> recorder;
     std::unique_ptr<CFullTextIndex> index;
     chmUnitInfo units[kIndexObjectCount] = {};
-    std::vector<ReadRecord> reads[2]; // whole word, similar
+    std::vector<ReadRecord> reads[2];  // whole word, similar
+    std::vector<size_t> wordStarts[2]; // the first read of each word
     std::vector<uint8_t> buffer;
+    std::vector<uint8_t> titleBuffer;
 
     bool Open(int cachedBlocks) {
         searchFile = chm_open(QUILLON_LCL_CHM);
@@ -72,8 +80,9 @@ struct CBench {
         }
         auto objectsOwned = std::make_unique<CRecordingObjects>(searchFile);
         objects = objectsOwned.get();
-        index = std::make_unique<CFullTextIndex>(std::move(objectsOwned), codePage);
-        if (!index->Open())
+        recorder = std::make_unique<CFullTextIndex>(std::move(objectsOwned), codePage);
+        index = std::make_unique<CFullTextIndex>(searchFile, codePage);
+        if (!recorder->Open() || !index->Open())
             return false;
         for (int i = 0; i < kIndexObjectCount; ++i) {
             if (chm_resolve_object(floorFile, IndexObjectPath(EIndexObject(i)), &units[i]) !=
@@ -84,18 +93,24 @@ struct CBench {
         for (int similar = 0; similar < 2; ++similar) {
             objects->m_reads.clear();
             objects->m_recording = true;
-            Search(similar != 0);
+            for (const char* word : kWords) {
+                wordStarts[similar].push_back(objects->m_reads.size());
+                SearchResults results;
+                recorder->Search(QString::fromLatin1(word), similar != 0, false, results);
+            }
             objects->m_recording = false;
             reads[similar] = objects->m_reads;
             for (const ReadRecord& r : reads[similar])
                 largest = std::max(largest, r.size);
         }
-        buffer.resize(largest);
+        buffer.resize(largest + 1);
+        titleBuffer.resize(largest + 1);
         return true;
     }
 
     ~CBench() {
         index.reset();
+        recorder.reset();
         if (searchFile)
             chm_close(searchFile);
         if (floorFile)
@@ -121,6 +136,40 @@ struct CBench {
         }
         return total;
     }
+
+    // The floor's reads, plus a result map per word built from the URLs and titles read.
+    uint64_t FloorWithResults(bool similar) {
+        const std::vector<ReadRecord>& list = reads[similar ? 1 : 0];
+        const std::vector<size_t>& starts = wordStarts[similar ? 1 : 0];
+        uint64_t total = 0;
+        size_t nextWord = 0;
+        SearchResults results;
+        size_t titleLength = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            while (nextWord < starts.size() && starts[nextWord] == i) {
+                total += uint64_t(results.size());
+                results = SearchResults();
+                ++nextWord;
+            }
+            const ReadRecord& r = list[i];
+            const bool title = r.object == EIndexObject::Strings;
+            uint8_t* target = title ? titleBuffer.data() : buffer.data();
+            const LONGINT64 got = chm_retrieve_object(floorFile, &units[int(r.object)], target,
+                                                      r.offset, LONGINT64(r.size));
+            const size_t size = got > 0 ? size_t(got) : 0;
+            if (title)
+                titleLength = strnlen(reinterpret_cast<const char*>(target), size);
+            if (r.object == EIndexObject::UrlStrings && size > 0 &&
+                results.size() < kMaxSearchResults) {
+                const char* url = reinterpret_cast<const char*>(target);
+                results.insert(
+                    QString::fromLatin1(url, qsizetype(strnlen(url, size))),
+                    QString::fromLatin1(reinterpret_cast<const char*>(titleBuffer.data()),
+                                        qsizetype(titleLength)));
+            }
+        }
+        return total + uint64_t(results.size());
+    }
 };
 
 double Median(std::vector<double> values) {
@@ -136,21 +185,22 @@ template <typename F> double TimeMs(F&& f) {
 }
 
 // 0: CHMLib's default.
-const int kCacheSizes[] = {0, 16, 64, 256, 1024};
+const int kCacheSizes[] = {0, 16, 64, 128, 256, 1024};
 
 void RunComparison(int rounds, int onlyCache) {
-    std::printf("%-8s %-7s %6s %12s %12s %7s %9s\n", "cache", "mode", "reads", "search ms",
-                "floor ms", "ratio", "results");
-    for (int cache : kCacheSizes) {
-        if (onlyCache >= 0 && cache != onlyCache)
-            continue;
+    std::printf("%-8s %-7s %6s %10s %10s %7s %14s %7s %8s\n", "cache", "mode", "reads", "search ms",
+                "floor ms", "ratio", "floor+map ms", "ratio", "results");
+    std::vector<int> caches(std::begin(kCacheSizes), std::end(kCacheSizes));
+    if (onlyCache >= 0)
+        caches = {onlyCache};
+    for (int cache : caches) {
         CBench bench;
         if (!bench.Open(cache)) {
             std::printf("cannot open %s\n", QUILLON_LCL_CHM);
             return;
         }
         for (int similar = 0; similar < 2; ++similar) {
-            std::vector<double> search, floor;
+            std::vector<double> search, floor, floorMap;
             int results = 0;
             // Warm both handles' caches once, then alternate.
             results = bench.Search(similar);
@@ -158,12 +208,14 @@ void RunComparison(int rounds, int onlyCache) {
             for (int round = 0; round < rounds; ++round) {
                 search.push_back(TimeMs([&] { benchmark::DoNotOptimize(bench.Search(similar)); }));
                 floor.push_back(TimeMs([&] { benchmark::DoNotOptimize(bench.Floor(similar)); }));
+                floorMap.push_back(
+                    TimeMs([&] { benchmark::DoNotOptimize(bench.FloorWithResults(similar)); }));
             }
-            const double s = Median(search), f = Median(floor);
-            std::printf("%-8s %-7s %6zu %12.3f %12.3f %7.3f %9d\n",
+            const double s = Median(search), f = Median(floor), fm = Median(floorMap);
+            std::printf("%-8s %-7s %6zu %10.3f %10.3f %7.3f %14.3f %7.3f %8d\n",
                         cache ? std::to_string(cache).c_str() : "default",
-                        similar ? "similar" : "whole", bench.reads[similar].size(), s, f, s / f,
-                        results);
+                        similar ? "similar" : "whole", bench.reads[similar].size(), s, f, s / f, fm,
+                        s / fm, results);
         }
     }
 }
@@ -190,8 +242,8 @@ void BM_Floor(benchmark::State& state) {
         benchmark::DoNotOptimize(bench.Floor(similar));
 }
 
-BENCHMARK(BM_Search)->ArgsProduct({{0, 1}, {0, 64}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Floor)->ArgsProduct({{0, 1}, {0, 64}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->ArgsProduct({{0, 1}, {0, 256}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->ArgsProduct({{0, 1}, {0, 256}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

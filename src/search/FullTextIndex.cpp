@@ -35,25 +35,20 @@ std::unique_ptr<uint8_t[]> AllocateBookSized(uint64_t size) {
     return buffer;
 }
 
-// Reads the word part of a node entry (L, P, L - 1 bytes of text) at pos and rebuilds the word
-// in place from the word read before it. False when the entry is malformed or runs past size.
-bool ReadEntryWord(const uint8_t* node, size_t size, size_t& pos, const CCodePage& codePage,
-                   QString& word) {
-    if (pos > size || size - pos < 2)
-        return false;
-    const unsigned length = node[pos];
-    const unsigned shared = node[pos + 1];
-    if (length == 0)
-        return false;
-    const size_t textLength = length - 1;
-    if (size - pos - 2 < textLength)
-        return false;
-    if (shared > unsigned(word.size()))
-        return false;
-    word.truncate(shared);
-    word += codePage.ToWide(reinterpret_cast<const char*>(node + pos + 2), qsizetype(textLength));
-    pos += 2 + textLength;
-    return true;
+// True when every byte is below 0x80; such bytes mean the same character in every code page a
+// book can name, so they need no converter. Eight bytes at a time.
+bool IsAscii(const uint8_t* text, size_t size) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, text + i, sizeof chunk);
+        if (chunk & 0x8080808080808080ull)
+            return false;
+    }
+    uint8_t rest = 0;
+    for (; i < size; ++i)
+        rest |= text[i];
+    return rest < 0x80;
 }
 
 // A text of at most 1024 bytes that ends at its first NUL: the first return value bytes of text
@@ -106,6 +101,55 @@ CFullTextIndex::CFullTextIndex(std::unique_ptr<IIndexObjects> objects, const CCo
 
 CFullTextIndex::~CFullTextIndex() = default;
 
+// Reads the word part of a node entry (L, P, L - 1 bytes of text) at pos and rebuilds the word
+// in place from the word read before it. False when the entry is malformed or runs past size.
+bool CFullTextIndex::ReadEntryWord(const uint8_t* node, size_t size, size_t& pos,
+                                   EntryWord& word) const {
+    if (pos > size || size - pos < 2)
+        return false;
+    const unsigned length = node[pos];
+    const unsigned shared = node[pos + 1];
+    if (length == 0)
+        return false;
+    const size_t textLength = length - 1;
+    if (size - pos - 2 < textLength)
+        return false;
+    if (shared > unsigned(word.length))
+        return false;
+    const uint8_t* text = node + pos + 2;
+    if (IsAscii(text, textLength)) {
+        for (size_t i = 0; i < textLength; ++i)
+            word.text[shared + i] = char16_t(text[i]);
+        word.length = int(shared + textLength);
+    } else {
+        const QString wide =
+            m_codePage.ToWide(reinterpret_cast<const char*>(text), qsizetype(textLength));
+        if (wide.size() > kMaxWordLength - qsizetype(shared))
+            return false;
+        std::memcpy(word.text + shared, wide.utf16(), size_t(wide.size()) * sizeof(char16_t));
+        word.length = int(shared + size_t(wide.size()));
+    }
+    pos += 2 + textLength;
+    return true;
+}
+
+QString CFullTextIndex::ToWide(const char* text, size_t size) const {
+    if (IsAscii(reinterpret_cast<const uint8_t*>(text), size))
+        return QString::fromLatin1(text, qsizetype(size));
+    return m_codePage.ToWide(text, qsizetype(size));
+}
+
+uint8_t* CFullTextIndex::NodeBuffer() {
+    if (NodeLimit() == 0)
+        return nullptr;
+    const uint32_t nodeLength = NodeLength();
+    if (!m_node || m_nodeSize != nodeLength) {
+        m_node = AllocateBookSized(nodeLength);
+        m_nodeSize = m_node ? nodeLength : 0;
+    }
+    return m_node.get();
+}
+
 uint32_t CFullTextIndex::RootOffset() const {
     return U32(m_header + 0x14);
 }
@@ -118,6 +162,8 @@ uint32_t CFullTextIndex::NodeLength() const {
 
 bool CFullTextIndex::Open() {
     m_bOpen = false;
+    m_node.reset();
+    m_nodeSize = 0;
     for (int slot = 0; slot < kIndexObjectCount; ++slot) {
         if (!m_objects->Resolve(static_cast<EIndexObject>(slot)))
             return false;
@@ -146,6 +192,11 @@ uint64_t CFullTextIndex::NodeLimit() const {
 }
 
 uint64_t CFullTextIndex::FindLeaf(const QString& word) {
+    EntryWord entryWord;
+    return FindLeaf(QStringView(word), entryWord);
+}
+
+uint64_t CFullTextIndex::FindLeaf(QStringView word, EntryWord& entryWord) {
     if (!m_bOpen)
         return 0;
     const uint16_t depth = TreeDepth();
@@ -157,31 +208,31 @@ uint64_t CFullTextIndex::FindLeaf(const QString& word) {
         return current;
 
     const uint32_t nodeLength = NodeLength();
-    std::unique_ptr<uint8_t[]> node = AllocateBookSized(nodeLength);
+    uint8_t* node = NodeBuffer();
     if (!node)
         return 0;
     uint64_t previous = 0;
-    QString entryWord;
+    entryWord.length = 0;
     for (unsigned level = 1; level < depth; ++level) {
         if (current == previous)
             return 0;
         previous = current;
-        const uint64_t size = m_objects->Read(EIndexObject::Main, node.get(), current, nodeLength);
+        const uint64_t size = m_objects->Read(EIndexObject::Main, node, current, nodeLength);
         if (size < 2)
             return 0;
-        const uint16_t freeBytes = U16(node.get());
+        const uint16_t freeBytes = U16(node);
         if (freeBytes > nodeLength - 2)
             return 0;
         const size_t end = nodeLength - freeBytes;
         size_t pos = 2;
         while (pos < end) {
-            if (!ReadEntryWord(node.get(), size, pos, m_codePage, entryWord))
+            if (!ReadEntryWord(node, size, pos, entryWord))
                 return 0;
             if (size - pos < 6)
                 return 0;
-            const uint32_t child = U32(node.get() + pos);
+            const uint32_t child = U32(node + pos);
             pos += 6;
-            if (QString::compare(word, entryWord) <= 0) {
+            if (word.compare(entryWord.View()) <= 0) {
                 current = child;
                 break;
             }
@@ -200,46 +251,48 @@ int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
     if (leavesLeft == 0)
         return -1;
     const uint32_t nodeLength = NodeLength();
-    std::unique_ptr<uint8_t[]> node = AllocateBookSized(nodeLength);
+    uint8_t* node = NodeBuffer();
     if (!node)
         return -1;
-    uint64_t leaf = FindLeaf(word);
+    const QStringView searched(word);
+    EntryWord entryWord;
+    uint64_t leaf = FindLeaf(searched, entryWord);
     if (leaf == 0)
         return -1;
 
-    const qsizetype wordLength = word.size();
+    const qsizetype wordLength = searched.size();
     bool found = false;
     bool collectFailed = false;
-    QString entryWord;
+    entryWord.length = 0;
     for (;;) {
         // A chain longer than the object can hold leaves goes round in a loop.
         if (leavesLeft-- == 0)
             return -1;
-        const uint64_t size = m_objects->Read(EIndexObject::Main, node.get(), leaf, nodeLength);
+        const uint64_t size = m_objects->Read(EIndexObject::Main, node, leaf, nodeLength);
         if (size < 8)
             return -1;
-        const uint32_t nextLeaf = U32(node.get());
-        const uint16_t freeBytes = U16(node.get() + 6);
+        const uint32_t nextLeaf = U32(node);
+        const uint16_t freeBytes = U16(node + 6);
         if (freeBytes > nodeLength - 8)
             return -1;
         const size_t end = nodeLength - freeBytes;
         size_t pos = 8;
         while (pos < end) {
-            if (!ReadEntryWord(node.get(), size, pos, m_codePage, entryWord))
+            if (!ReadEntryWord(node, size, pos, entryWord))
                 return -1;
             if (size - pos < 1)
                 return -1;
             const uint8_t context = node[pos++];
             uint32_t topicCount = 0, blockLength = 0;
             size_t used = 0;
-            if (!ReadVarInt(node.get() + pos, size - pos, topicCount, used))
+            if (!ReadVarInt(node + pos, size - pos, topicCount, used))
                 return -1;
             pos += used;
             if (size - pos < 6)
                 return -1;
-            const uint32_t blockOffset = U32(node.get() + pos);
+            const uint32_t blockOffset = U32(node + pos);
             pos += 6;
-            if (!ReadVarInt(node.get() + pos, size - pos, blockLength, used))
+            if (!ReadVarInt(node + pos, size - pos, blockLength, used))
                 return -1;
             pos += used;
 
@@ -248,7 +301,7 @@ int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
             if (!similar) {
                 // A word can have a title entry and a text entry, one after the other: both
                 // count, so a word in the text of topics is found also where it is in a title.
-                const int order = QString::compare(word, entryWord);
+                const int order = searched.compare(entryWord.View());
                 if (order == 0) {
                     found = true;
                     if (!CollectTopics(topicCount, blockOffset, blockLength, results))
@@ -256,10 +309,10 @@ int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
                 } else if (found || order < 0) {
                     return found && !collectFailed ? 1 : 0;
                 }
-            } else if (entryWord.startsWith(word, Qt::CaseSensitive)) {
+            } else if (entryWord.View().startsWith(searched)) {
                 found = true;
                 CollectTopics(topicCount, blockOffset, blockLength, results);
-            } else if (QString::compare(word, QStringView(entryWord).left(wordLength)) < 0) {
+            } else if (searched.compare(entryWord.View().left(wordLength)) < 0) {
                 break;
             }
             if (results.size() >= kMaxSearchResults)
@@ -267,8 +320,8 @@ int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
         }
         // The matching words may go on in the next leaf. Once the map is full no later word can
         // change it.
-        const bool wordsGoOn = similar ? entryWord.startsWith(word, Qt::CaseSensitive)
-                                       : QString::compare(word, entryWord) == 0;
+        const bool wordsGoOn = similar ? entryWord.View().startsWith(searched)
+                                       : searched.compare(entryWord.View()) == 0;
         if (results.size() >= kMaxSearchResults || nextLeaf == 0 || !wordsGoOn)
             return found && !(collectFailed && !similar) ? 1 : 0;
         leaf = nextLeaf;
@@ -283,11 +336,19 @@ bool CFullTextIndex::CollectTopics(uint32_t topicCount, uint32_t blockOffset, ui
     const uint64_t mainLength = m_objects->Length(EIndexObject::Main);
     if (blockLength == 0 || blockOffset >= mainLength || blockLength > mainLength - blockOffset)
         return false;
-    std::unique_ptr<uint8_t[]> block = AllocateBookSized(blockLength);
+    std::unique_ptr<uint8_t[]> largeBlock;
+    uint8_t* block = nullptr;
+    if (blockLength <= kKeptBlockSize) {
+        if (!m_block)
+            m_block = AllocateBookSized(kKeptBlockSize);
+        block = m_block.get();
+    } else {
+        largeBlock = AllocateBookSized(blockLength);
+        block = largeBlock.get();
+    }
     if (!block)
         return false;
-    const uint64_t size =
-        m_objects->Read(EIndexObject::Main, block.get(), blockOffset, blockLength);
+    const uint64_t size = m_objects->Read(EIndexObject::Main, block, blockOffset, blockLength);
     if (size == 0)
         return false;
     if (topicCount == 0)
@@ -303,7 +364,7 @@ bool CFullTextIndex::CollectTopics(uint32_t topicCount, uint32_t blockOffset, ui
             pos.bit = 7;
         }
         uint64_t difference = 0;
-        if (!ReadScaledInt(block.get(), size, pos, m_topicScale, m_topicRoot, difference))
+        if (!ReadScaledInt(block, size, pos, m_topicScale, m_topicRoot, difference))
             return false;
         topic += difference;
         if (topic > UINT64_MAX / 16)
@@ -312,13 +373,8 @@ bool CFullTextIndex::CollectTopics(uint32_t topicCount, uint32_t blockOffset, ui
         uint8_t topicRecord[16] = {};
         if (m_objects->Read(EIndexObject::Topics, topicRecord, topic * 16, sizeof topicRecord) == 0)
             return false;
-        QString titleText;
         const uint64_t titleSize =
             ReadText(*m_objects, EIndexObject::Strings, U32(topicRecord + 4), title);
-        if (titleSize == 0)
-            titleText = QStringLiteral("Untitled in index");
-        else
-            titleText = m_codePage.ToWide(title, qsizetype(strnlen(title, titleSize)));
 
         uint8_t urlRecord[12] = {};
         if (m_objects->Read(EIndexObject::UrlTable, urlRecord, U32(topicRecord + 8),
@@ -328,20 +384,25 @@ bool CFullTextIndex::CollectTopics(uint32_t topicCount, uint32_t blockOffset, ui
             ReadText(*m_objects, EIndexObject::UrlStrings, uint64_t(U32(urlRecord + 8)) + 8, url);
         if (urlSize == 0)
             return false;
-        const qsizetype urlLength = qsizetype(strnlen(url, urlSize));
 
-        if (urlLength != 0 && !titleText.isEmpty()) {
-            if (results.size() >= kMaxSearchResults)
-                return true;
-            results.insert(m_codePage.ToWide(url, urlLength), titleText);
+        // Texts are turned into wide text only for a topic that is listed.
+        const size_t urlLength = strnlen(url, urlSize);
+        if (urlLength != 0) {
+            const QString titleText = titleSize == 0 ? QStringLiteral("Untitled in index")
+                                                     : ToWide(title, strnlen(title, titleSize));
+            if (!titleText.isEmpty()) {
+                if (results.size() >= kMaxSearchResults)
+                    return true;
+                results.insert(ToWide(url, urlLength), titleText);
+            }
         }
 
         uint64_t codes = 0;
-        if (!ReadScaledInt(block.get(), size, pos, m_countScale, m_countRoot, codes))
+        if (!ReadScaledInt(block, size, pos, m_countScale, m_countRoot, codes))
             return false;
         for (uint64_t code = 0; code < codes; ++code) {
             uint64_t location = 0;
-            if (!ReadScaledInt(block.get(), size, pos, m_locationScale, m_locationRoot, location))
+            if (!ReadScaledInt(block, size, pos, m_locationScale, m_locationRoot, location))
                 return false;
         }
     }

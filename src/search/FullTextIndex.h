@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringView>
 
 #include <chm_lib.h>
 
@@ -51,10 +52,11 @@ private:
 };
 
 // Reader of a book's full-text index: finds the topics holding a word (or, in similar mode, any
-// word beginning with it) by walking the stored B-tree one node at a time; nothing is cached
-// beyond the header. Words, titles and URLs are turned into wide text with the book's code page
-// and compared by character code. Malformed index data ends a search with -1, never reads outside
-// a buffer and never loops without end.
+// word beginning with it) by walking the stored B-tree one node at a time; nothing of the index
+// is kept beyond the header (only the node buffer and a small block buffer are reused). Words,
+// titles and URLs are turned into wide text with the book's code page and compared by character
+// code. Malformed index data ends a search with -1, never reads outside a buffer and never loops
+// without end.
 class CFullTextIndex {
 public:
     // The index of an open book; the book must outlive the index.
@@ -91,7 +93,24 @@ public:
     static constexpr int kHeaderSize = 50;
 
 private:
+    // The longest word an entry can rebuild: 255 characters taken over plus 254 stored bytes,
+    // none of which turns into more than one character.
+    static constexpr int kMaxWordLength = 512;
+
+    // A word rebuilt from node entries, kept in place so that entries cost no allocation.
+    struct EntryWord {
+        char16_t text[kMaxWordLength];
+        int length = 0;
+        QStringView View() const { return QStringView(text, length); }
+    };
+
     uint64_t NodeLimit() const;
+    // The node buffer shared by the descent and the leaf walk; null when the header's node
+    // length cannot be real.
+    uint8_t* NodeBuffer();
+    bool ReadEntryWord(const uint8_t* node, size_t size, size_t& pos, EntryWord& word) const;
+    uint64_t FindLeaf(QStringView word, EntryWord& entryWord);
+    QString ToWide(const char* text, size_t size) const;
 
     std::unique_ptr<IIndexObjects> m_objects;
     const CCodePage& m_codePage;
@@ -100,4 +119,9 @@ private:
     uint8_t m_topicScale = 0, m_topicRoot = 0;
     uint8_t m_countScale = 0, m_countRoot = 0;
     uint8_t m_locationScale = 0, m_locationRoot = 0;
+    std::unique_ptr<uint8_t[]> m_node;
+    uint32_t m_nodeSize = 0;
+    // Small location blocks reuse one buffer; larger ones are allocated per word and freed.
+    std::unique_ptr<uint8_t[]> m_block;
+    static constexpr uint32_t kKeptBlockSize = 64 * 1024;
 };

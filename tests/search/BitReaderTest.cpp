@@ -124,6 +124,37 @@ TEST(ScaledInt, WriterEncodingRoundTrips) {
     }
 }
 
+// One long stream of codes: most are read from a 64-bit window, the ones near the end and the
+// ones longer than the window bit by bit; every value and every position must come out alike.
+TEST(ScaledInt, CodesInALongStreamDecodeInOrder) {
+    const std::vector<uint64_t> values = {
+        0,          1, 2,   3,     5,     7,  8, 100,        127,      128,
+        1000,       0, 255, 65535, 65536, 0,  1, 1ull << 40, 12345678, (1ull << 62) + 3,
+        4,          9, 300, 2,     0,     77, 1, 31,         32,       6,
+        1ull << 20, 0, 3};
+    for (int root : {0, 1, 2, 5, 13}) {
+        std::string text;
+        std::vector<size_t> ends;
+        for (uint64_t value : values) {
+            for (bool b : EncodeScaledInt(value, root))
+                text += b ? '1' : '0';
+            ends.push_back(text.size());
+        }
+        // Every start bit, so that codes meet the window at every alignment.
+        for (size_t lead = 0; lead < 8; ++lead) {
+            std::vector<uint8_t> shifted = Bits(std::string(lead, '1') + text);
+            BitPosition pos{lead / 8, 7 - int(lead % 8)};
+            for (size_t i = 0; i < values.size(); ++i) {
+                uint64_t decoded = 0;
+                ASSERT_TRUE(ReadScaledInt(shifted.data(), shifted.size(), pos, 2, root, decoded))
+                    << "root " << root << " lead " << lead << " code " << i;
+                EXPECT_EQ(decoded, values[i]) << "root " << root << " code " << i;
+                EXPECT_EQ(BitsConsumed(pos), lead + ends[i]) << "root " << root << " code " << i;
+            }
+        }
+    }
+}
+
 TEST(Unary, CountsOnesAndConsumesTheZero) {
     std::vector<uint8_t> bytes = Bits("1110 0 11111111110 0");
     BitPosition pos;

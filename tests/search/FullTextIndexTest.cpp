@@ -375,6 +375,47 @@ TEST(FullTextIndexSearch, WordsTitlesAndUrlsUseTheBooksCodePage) {
     EXPECT_EQ(western.Search(QString::fromLatin1("\xec\xe8\xf0")), 1);
 }
 
+// Titles and URLs whose one non-ASCII byte sits before, at and after an eight-byte boundary.
+TEST(FullTextIndexSearch, OneNonAsciiByteAnywhereInALongTextUsesTheCodePage) {
+    for (int at : {0, 7, 8, 9, 15, 16, 20}) {
+        QByteArray title(21, 'a');
+        title[at] = '\xe9';
+        QByteArray url = title + ".htm";
+        std::map<uint64_t, FtsTopic> topics;
+        topics[0] = FtsTopic{title, false, url};
+        CIndexUnderTest index(BuildFtsIndex({Word("word", {0})}, topics), "CP1251");
+        EXPECT_EQ(index.Search("word"), 1);
+        QString wideTitle(21, QLatin1Char('a'));
+        wideTitle[at] = QChar(0x0439); // CP1251 0xE9
+        SearchResults expected;
+        expected.insert(wideTitle + ".htm", wideTitle);
+        EXPECT_EQ(index.Results(), expected) << at;
+    }
+}
+
+// A location block larger than the buffer the reader keeps between words, then small ones again.
+TEST(FullTextIndexSearch, LocationBlocksOfAnySizeOneAfterAnother) {
+    FtsWord big;
+    big.word = "big";
+    for (uint64_t topic = 0; topic < 600; ++topic)
+        big.topics.push_back(FtsOccurrence{topic, std::vector<uint64_t>(100, 1000 + topic)});
+    const FtsIndex built =
+        BuildFtsIndex({big, Word("small", {3, 5}), Word("tiny", {599})}, Topics(600));
+    ASSERT_GT(EntryOf(built, "big").blockLength, 64u * 1024);
+    CIndexUnderTest index(built);
+    std::set<uint64_t> first;
+    for (uint64_t i = 0; i < 200; ++i)
+        first.insert(i);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(index.Search("small"), 1);
+        EXPECT_EQ(index.Results(), Expected({3, 5}));
+        EXPECT_EQ(index.Search("big"), 1);
+        EXPECT_EQ(index.Results(), Expected(first));
+        EXPECT_EQ(index.Search("tiny"), 1);
+        EXPECT_EQ(index.Results(), Expected({599}));
+    }
+}
+
 TEST(FullTextIndexSearch, AnIndexWithoutWords) {
     CIndexUnderTest index(BuildFtsIndex({}, Topics(1)));
     ASSERT_TRUE(index->Open());
