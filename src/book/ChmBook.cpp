@@ -127,7 +127,9 @@ void CChmBook::ListEntries(const QString& path) {
     m_sectionSize[0] = layout.headersRead ? layout.fileSize - layout.dataOffset : layout.fileSize;
     // Every entry takes at least four bytes of the directory, so more cannot be real (a chunk
     // chain that loops would otherwise enumerate forever).
-    m_entryLimit = size_t((layout.headersRead ? layout.directoryLength : layout.fileSize) / 4) + 1;
+    const size_t limit =
+        size_t((layout.headersRead ? layout.directoryLength : layout.fileSize) / 4) + 1;
+    m_entryRoom = limit > m_entries.size() ? limit - m_entries.size() : 0;
 
     // The listing chunks in front of the first one the directory names come first, in order.
     for (const ArchiveDirectoryEntry& leading : layout.leadingEntries) {
@@ -149,12 +151,40 @@ void CChmBook::ListEntries(const QString& path) {
     m_lastLeadingPath.clear();
 }
 
+bool CChmBook::NewPathBlock(size_t need) {
+    // Large enough for a few hundred paths, small enough to stay out of separate mappings.
+    constexpr size_t kBlockSize = 64 * 1024;
+    const size_t size = std::max(kBlockSize, need);
+    char* block = new (std::nothrow) char[size];
+    if (!block) {
+        AppServices().OutOfMemoryExit();
+        return false;
+    }
+    m_pathBlocks.emplace_back(block);
+    m_pathFree = block;
+    m_pathRoom = size;
+    return true;
+}
+
+// Called for every entry of the book, so kept small enough to be inlined.
+inline const char* CChmBook::StorePath(const char* path, size_t length) {
+    const size_t need = length + 1;
+    if (need > m_pathRoom && !NewPathBlock(need))
+        return nullptr;
+    char* stored = m_pathFree;
+    std::memcpy(stored, path, length);
+    stored[length] = 0;
+    m_pathFree += need;
+    m_pathRoom -= need;
+    return stored;
+}
+
 int CChmBook::EnumerateCallback(chmFile*, chmUnitInfo* unit, void* context) {
     return static_cast<CChmBook*>(context)->OnEnumEntry(*unit);
 }
 
 int CChmBook::OnEnumEntry(const chmUnitInfo& unit) {
-    if (m_entries.size() >= m_entryLimit)
+    if (m_entryRoom == 0)
         return CHM_ENUMERATOR_SUCCESS;
     const QByteArray name =
         QByteArray::fromRawData(unit.path, qsizetype(strnlen(unit.path, CHM_MAX_PATHLEN + 1)));
@@ -164,11 +194,13 @@ int CChmBook::OnEnumEntry(const chmUnitInfo& unit) {
         m_leadingPaths.contains(name))
         return CHM_ENUMERATOR_CONTINUE;
 
-    ChmEntry& added = m_entries.emplace_back();
-    added.path = QByteArray(name.constData(), name.size());
-    added.length = uint32_t(unit.length);
-    added.space = unit.space;
-    added.start = uint32_t(unit.start);
+    const char* stored = StorePath(name.constData(), size_t(name.size()));
+    if (!stored)
+        return CHM_ENUMERATOR_SUCCESS;
+    --m_entryRoom;
+    ChmEntry& added =
+        m_entries.emplace_back(QByteArray::fromRawData(stored, name.size()), uint32_t(unit.length),
+                               int32_t(unit.space), uint32_t(unit.start));
 
     if (!m_hasContents && EndsWith(added.path, ".hhc")) {
         m_contentsEntry = &added;
@@ -321,6 +353,10 @@ void CChmBook::Close() {
     m_contentsEntry = nullptr;
     m_systemEntry = nullptr;
     m_entries.clear();
+    // Nothing refers to the paths any more.
+    m_pathBlocks.clear();
+    m_pathFree = nullptr;
+    m_pathRoom = 0;
     if (m_archive) {
         chm_close(m_archive);
         m_archive = nullptr;

@@ -77,6 +77,11 @@ private:
     // Whether the entry's declared extent lies inside its content section.
     bool FitsItsSection(const ChmEntry& entry) const;
     void BuildLookupIndex() const;
+    // A copy of the path with a zero byte behind it, in book-owned storage; null when out of
+    // memory.
+    const char* StorePath(const char* path, size_t length);
+    // Starts a block with room for at least need bytes; false when out of memory.
+    bool NewPathBlock(size_t need);
 
     CCodePage m_codePage;
     // The terminating zero of the contents text while it is parsed; null otherwise.
@@ -87,10 +92,16 @@ private:
     // Directory entries that CHMLib's enumeration does not reach, listed ahead of it.
     QSet<QByteArray> m_leadingPaths;
     QByteArray m_lastLeadingPath; // the greatest of them in byte order
-    // Upper bound of the entries a directory of this size can hold; guards against cycles.
-    size_t m_entryLimit = 0;
+    // How many more entries a directory of this size can hold; guards against cycles. Counted
+    // down rather than compared with the list's size, which is dearer to get for every entry.
+    size_t m_entryRoom = 0;
     // Case-folded path and base name to the first entry in list order; built on first use.
     mutable QHash<QByteArray, const ChmEntry*> m_pathIndex;
     mutable QHash<QByteArray, const ChmEntry*> m_baseNameIndex;
     mutable bool m_indexBuilt = false;
+    // Blocks holding every entry's path (ChmEntry::path refers into them): one allocation for
+    // many paths instead of one each. Released by Close, after everything that refers to them.
+    std::vector<std::unique_ptr<char[]>> m_pathBlocks;
+    char* m_pathFree = nullptr;
+    size_t m_pathRoom = 0;
 };

@@ -7,10 +7,13 @@
 
 // One archive entry as listed when the book was opened.
 struct ChmEntry {
-    QByteArray path;      // exactly as the archive directory holds it, e.g. "/#SYSTEM"
-    uint32_t length = 0;  // low 32 bits of the length in bytes
-    int32_t space = 0;    // content space: 0 uncompressed, 1 compressed
-    uint32_t start = 0;   // low 32 bits of the start offset in its space
+    // Exactly as the archive directory holds it, e.g. "/#SYSTEM", with a zero byte behind it.
+    // The bytes belong to the book (QByteArray::fromRawData): a copy of path is valid only while
+    // the book is open; keep a deep copy (or a converted QString) beyond that.
+    QByteArray path;
+    uint32_t length = 0; // low 32 bits of the length in bytes
+    int32_t space = 0;   // content space: 0 uncompressed, 1 compressed
+    uint32_t start = 0;  // low 32 bits of the start offset in its space
 };
 
 // The bytes of one entry as read. size counts the bytes allocated: the entry's length, plus one

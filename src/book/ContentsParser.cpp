@@ -29,6 +29,9 @@ constexpr std::ptrdiff_t kMaxPathValue = kValueBuffer - 2;
 constexpr char kParamTag[] = "param name=\"";
 constexpr std::ptrdiff_t kParamTagLength = sizeof kParamTag - 1;
 constexpr std::ptrdiff_t kObjectEndLength = 9; // "</OBJECT>"
+// The bytes searched for first: the "n" of "name" and the "J" of "OBJECT" (or "j").
+constexpr size_t kParamTagAnchor = 6;
+constexpr size_t kObjectEndAnchor = 4;
 // From a parameter name's closing quote to its value: the quote and ` value="` are not examined.
 constexpr std::ptrdiff_t kValueOffset = 9;
 
@@ -40,10 +43,24 @@ constexpr std::ptrdiff_t kImageNumberParam = 11; // ImageNumber
 // Nested items without a picture of their own show this one (a page).
 constexpr int kNestedItemPicture = 10;
 
-const char* FindBytes(const char* from, const char* to, const char* what, size_t length) {
-    if (to - from < qsizetype(length))
-        return nullptr;
-    return static_cast<const char*>(memmem(from, size_t(to - from), what, length));
+// The first occurrence of what in [from, to). anchor (below length) names a byte of what that is
+// rare in a sitemap's blanks and text: memchr finds that byte and a compare checks the rest, which
+// beats a general substring search on these short tags.
+const char* FindBytes(const char* from, const char* to, const char* what, size_t length,
+                      size_t anchor = 0) {
+    while (to - from >= qsizetype(length)) {
+        // Only where a whole match still fits.
+        const size_t starts = size_t(to - from) - length + 1;
+        const char* hit =
+            static_cast<const char*>(std::memchr(from + anchor, what[anchor], starts));
+        if (!hit)
+            return nullptr;
+        const char* start = hit - anchor;
+        if (std::memcmp(start, what, length) == 0)
+            return start;
+        from = start + 1;
+    }
+    return nullptr;
 }
 
 const char* FindByte(const char* from, const char* to, char c) {
@@ -99,7 +116,7 @@ bool ReadItem(CChmBook& book, const char* p, const char* objectEnd, const char* 
     bool pictureMet = false;
     const char* cur = p;
     for (;;) {
-        const char* tag = FindBytes(cur, objectEnd, kParamTag, kParamTagLength);
+        const char* tag = FindBytes(cur, objectEnd, kParamTag, kParamTagLength, kParamTagAnchor);
         if (!tag)
             break;
         const char* name = tag + kParamTagLength;
@@ -107,8 +124,11 @@ bool ReadItem(CChmBook& book, const char* p, const char* objectEnd, const char* 
         // end (or that has no quote at all) leaves no further parameter in this object.
         const char* quoteLimit =
             name + std::min(end - name, std::max(objectEnd - name, kImageNumberParam + 1));
-        const char* quote = FindByte(name, quoteLimit, '"');
-        if (!quote)
+        // Names are a few bytes long: a plain loop beats a call.
+        const char* quote = name;
+        while (quote < quoteLimit && *quote != '"')
+            ++quote;
+        if (quote == quoteLimit)
             break;
         const std::ptrdiff_t nameLength = quote - name;
         if (nameLength != kNameParam && nameLength != kLocalParam &&
@@ -188,7 +208,8 @@ bool CChmBook::ParseContents(const char* text) {
         return false;
     const char* const end = text + std::strlen(text);
     const char* list = FindBytes(text, end, "<UL>", 4);
-    m_upperCaseObjectEnd = FindBytes(text, end, "</OBJECT>", kObjectEndLength) != nullptr;
+    m_upperCaseObjectEnd =
+        FindBytes(text, end, "</OBJECT>", kObjectEndLength, kObjectEndAnchor) != nullptr;
     if (!list)
         list = FindBytes(text, end, "<ul>", 4);
     if (!list)
@@ -228,7 +249,8 @@ bool CChmBook::ParseList(const char*& cursor, TocItemHandle parent, int depth) {
         // p[1] to p[4] are read one after the other and none matches the terminating zero, so no
         // test reads past it.
         if (IsL(p[1]) && IsI(p[2]) && p[3] == '>') {
-            const char* objectEnd = FindBytes(p, end, objectEndTag, kObjectEndLength);
+            const char* objectEnd =
+                FindBytes(p, end, objectEndTag, kObjectEndLength, kObjectEndAnchor);
             if (!objectEnd)
                 return false;
             if (!ReadItem(*this, p, objectEnd, end, parent, depth, current))

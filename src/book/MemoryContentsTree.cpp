@@ -9,23 +9,22 @@ const std::vector<TocItemHandle> g_noChildren;
 TocItemHandle CMemoryContentsTree::AddItem(const QString& text, TocItemHandle parent) {
     if (m_failAfter >= 0 && Count() >= m_failAfter)
         return 0;
+    const TocItemHandle handle = TocItemHandle(m_items.size() + 1);
     int depth = 0;
+    // The parent learns of its child before the item is added, which may move every item.
     if (parent != kTocRoot) {
-        const Item* parentItem = GetItem(parent);
+        Item* parentItem = Find(parent);
         if (!parentItem)
             return 0;
         depth = parentItem->depth + 1;
+        parentItem->children.push_back(handle);
+    } else {
+        m_rootChildren.push_back(handle);
     }
-    Item item;
+    Item& item = m_items.emplace_back();
     item.text = text;
     item.parent = parent;
     item.depth = depth;
-    m_items.push_back(std::move(item));
-    const TocItemHandle handle = TocItemHandle(m_items.size());
-    if (parent == kTocRoot)
-        m_rootChildren.push_back(handle);
-    else
-        m_items[parent - 1].children.push_back(handle);
     return handle;
 }
 

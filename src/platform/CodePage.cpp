@@ -1,12 +1,26 @@
 #include "platform/CodePage.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 bool IsAscii(const char* text, qsizetype size) {
+    // Eight bytes at a time: names and paths are mostly short ASCII and checked by the thousand.
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    uint64_t word;
+    if (size >= 8) {
+        for (qsizetype i = 0; i < size - 8; i += 8) {
+            std::memcpy(&word, text + i, sizeof word);
+            if (word & kHighBits)
+                return false;
+        }
+        // The last eight bytes, overlapping bytes checked already.
+        std::memcpy(&word, text + size - 8, sizeof word);
+        return !(word & kHighBits);
+    }
     for (qsizetype i = 0; i < size; ++i) {
         if (static_cast<unsigned char>(text[i]) >= 0x80)
             return false;
