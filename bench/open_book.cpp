@@ -98,16 +98,38 @@ void OpenBook(benchmark::State& state) {
 }
 
 // Argument 0: opening only (closing is left out of the time); 1: opening and closing.
-BENCHMARK(ChmLibFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(OpenBook)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// On a shared machine the load changes from one second to the next, so a floor and a book timed
+// in separate windows can differ by the load alone. Each is therefore timed in short repetitions
+// that run interleaved at random with the others' (main turns that on), and the medians compared.
+constexpr int kRepetitions = 9;
+constexpr double kSecondsPerRepetition = 0.4;
+BENCHMARK(ChmLibFloor)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kSecondsPerRepetition)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(OpenBook)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kSecondsPerRepetition)
+    ->Repetitions(kRepetitions)
+    ->DisplayAggregatesOnly(true);
 
-// Keeps the mean time of each benchmark, to print the ratio after the normal report.
+// Keeps the median time of each benchmark (its time when it ran once), to print the ratio after
+// the normal report.
 class CRatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.error_occurred)
+                continue;
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (single || median)
                 m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
         }
     }
@@ -162,7 +184,13 @@ int main(int argc, char** argv) {
         g_contentsPath = book.m_contentsEntry->path.toStdString();
     }
 
-    benchmark::Initialize(&argc, argv);
+    // Interleaving is on unless the command line says otherwise (a later flag wins).
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio();
