@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
     state->archive = chm_open(QUILLON_LCL_CHM);
     if (!state->archive)
         return 1;
+    // The floor caches as many blocks as the book does, so neither side wins by its cache.
+    chm_set_param(state->archive, CHM_PARAM_MAX_BLOCKS_CACHED, CChmBook::kCachedBlocks);
     // A few hundred distinct topics in contents order, each one CHMLib can resolve.
     for (TocItemHandle handle : *state->itemList) {
         const CMemoryContentsTree::Item* item = state->tree.GetItem(handle);

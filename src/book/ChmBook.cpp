@@ -19,7 +19,6 @@ const char kSystemPath[] = "/#SYSTEM";
 const char kResetTablePath[] = "::DataSpace/Storage/MSCompressed/Transform/"
                                "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
 const char kApplicationName[] = "Quillon"; // string 132
-constexpr int kCachedBlocks = 256;
 
 enum ESystemCode : uint16_t {
     kSystemDefaultTopic = 2,
@@ -92,7 +91,7 @@ bool CChmBook::Open(const QString& path) {
     // CHMLib keeps 5 decompressed blocks by default, too few for a search, which jumps between
     // five objects: 256 blocks (8 MB at the usual 32 KB, allocated only as blocks are used)
     // cover the whole index of a large book, and a search then takes milliseconds, not seconds.
-    chm_set_param(m_archive, CHM_PARAM_MAX_BLOCKS_CACHED, kCachedBlocks);
+    chm_set_param(m_archive, CHM_PARAM_MAX_BLOCKS_CACHED, CChmBook::kCachedBlocks);
 
     ListEntries(path);
     FindSectionSizes();

@@ -26,6 +26,9 @@ struct StyleSheetRef {
 // sheets. A book is opened once and never reopened.
 class CChmBook {
 public:
+    // Decompressed blocks CHMLib keeps per book.
+    static constexpr int kCachedBlocks = 256;
+
     CChmBook(IContentsTree& contentsTree, std::unique_ptr<TocItemList>& itemListSlot);
     virtual ~CChmBook();
     CChmBook(const CChmBook&) = delete;
