@@ -245,7 +245,10 @@ void CChmBook::ChooseCodePage() {
     m_codePage.SetName(name);
 }
 
-bool CChmBook::ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul) {
+bool CChmBook::ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
+                         bool* outOfMemory) {
+    if (outOfMemory)
+        *outOfMemory = false;
     if (!entry)
         return false;
     // A damaged archive can claim any length; such a claim is not allocated.
@@ -254,6 +257,8 @@ bool CChmBook::ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul)
     const size_t size = size_t(entry->length) + (addNul ? 1 : 0);
     char* data = new (std::nothrow) char[size];
     if (!data) {
+        if (outOfMemory)
+            *outOfMemory = true;
         AppServices().OutOfMemoryExit();
         return false;
     }

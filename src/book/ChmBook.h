@@ -38,7 +38,10 @@ public:
     bool Open(const QString& path);
     // Reads the whole entry into a new buffer, with a zero byte behind it when addNul is set.
     // A zero-length entry reads as empty data with success.
-    bool ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul);
+    // When outOfMemory is given it tells a failed allocation (the program is already stopping)
+    // from a damaged or missing entry.
+    bool ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
+                   bool* outOfMemory = nullptr);
     // Exact path without regard to ASCII case, or the first entry of non-zero length whose base
     // name matches when byBaseName is set.
     const ChmEntry* FindEntry(const QString& path, bool byBaseName) const;

@@ -8,28 +8,6 @@
 
 #include <QDesktopServices>
 
-namespace {
-
-// Passes everything on and notes whether the orderly out-of-memory stop was asked for, so that a
-// failed read can be told apart from a failed allocation (the book stops the program itself for
-// the latter).
-class COutOfMemoryWatch final : public IAppServices {
-public:
-    explicit COutOfMemoryWatch(IAppServices& inner) : m_inner(inner) {}
-    QString TempFolder() const override { return m_inner.TempFolder(); }
-    void OutOfMemoryExit() override {
-        m_bCalled = true;
-        m_inner.OutOfMemoryExit();
-    }
-    bool Called() const { return m_bCalled; }
-
-private:
-    IAppServices& m_inner;
-    bool m_bCalled = false;
-};
-
-} // namespace
-
 CHtmlVIew::CHtmlVIew(IHtmlControl* control, IBookSource* document, QWidget* parent)
     : QWidget(parent), m_hwndHtml(control), m_pDocument(document) {
     m_posCurrent = m_history.end();
@@ -58,15 +36,11 @@ bool CHtmlVIew::ReadForShow(const ChmEntry* entry, ReadBuffer& buffer, bool addN
     CChmBook* book = Book();
     if (!book || !entry)
         return false;
-    IAppServices& services = AppServices();
-    COutOfMemoryWatch watch(services);
-    SetAppServices(&watch);
-    const bool ok = book->ReadEntry(entry, buffer, addNul);
-    SetAppServices(&services);
-    if (ok)
+    bool outOfMemory = false;
+    if (book->ReadEntry(entry, buffer, addNul, &outOfMemory))
         return true;
     // A damaged archive is not a lack of memory: say which topic failed and change nothing.
-    if (!watch.Called() && reportDamage)
+    if (!outOfMemory && reportDamage)
         ShowMessageBox(QStringLiteral("Error while loading : %1").arg(path));
     return false;
 }
