@@ -17,25 +17,6 @@
 
 namespace {
 
-// Widgets need an application object; gtest_main makes none.
-class CFrameApplication final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!QApplication::instance())
-            m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[16] = "test_app";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] ::testing::Environment* const s_frameApplication =
-    ::testing::AddGlobalTestEnvironment(new CFrameApplication);
-
 // A frame with stand-in splash and contents views and a topic view on a recording control. The
 // frame owns the views; the control and the document outlive it.
 class MainFrameTest : public ::testing::Test {

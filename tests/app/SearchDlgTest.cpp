@@ -33,26 +33,6 @@ static void PrintTo(const QStringList& list, std::ostream* os) {
 
 namespace {
 
-// Widgets need an application object; gtest_main makes none (another part of this program may
-// already have made one).
-class CWidgetApplication final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!QApplication::instance())
-            m_app = std::make_unique<QApplication>(m_argc, m_argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[16] = "test_app";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_searchDlgApplication =
-    ::testing::AddGlobalTestEnvironment(new CWidgetApplication);
-
 const QString kCannotSearch = QStringLiteral("This CHM file can not be searched !");
 const QString kSearchError = QStringLiteral("Error while searching !");
 const QString kNotSelected = QStringLiteral("Not selected");
