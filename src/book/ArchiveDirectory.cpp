@@ -128,6 +128,7 @@ void ReadLayout(const ReadAt& read, uint64_t fileSize, ArchiveLayout& layout) {
     layout.headersRead = true;
     layout.dataOffset = dataOffset;
     layout.directoryLength = directoryLength;
+    layout.chunkSize = chunkSize;
 
     if (chunkSize <= kListingHeader || chunkSize > kMaxChunkSize)
         return;

@@ -23,6 +23,7 @@ struct ArchiveLayout {
     uint64_t fileSize = 0;
     uint64_t dataOffset = 0;      // where the uncompressed content section begins
     uint64_t directoryLength = 0; // bytes of the directory, headers included
+    uint32_t chunkSize = 0;       // bytes of each directory chunk, as the directory header says
     // The entries of the listing chunks in front of the one the directory names as first, in
     // directory order.
     std::vector<ArchiveDirectoryEntry> leadingEntries;

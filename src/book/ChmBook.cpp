@@ -85,6 +85,12 @@ CChmBook::~CChmBook() {
 }
 
 bool CChmBook::Open(const QString& path) {
+    ArchiveLayout layout;
+    ReadArchiveLayout(path, layout);
+    // A directory chunk cannot be larger than the directory; CHMLib would allocate whatever
+    // such a damaged header claims, gigabytes included, for every lookup.
+    if (layout.headersRead && layout.chunkSize > layout.directoryLength)
+        return false;
     m_archive = chm_open(QFile::encodeName(path).constData());
     if (!m_archive)
         return false;
@@ -93,7 +99,7 @@ bool CChmBook::Open(const QString& path) {
     // cover the whole index of a large book, and a search then takes milliseconds, not seconds.
     chm_set_param(m_archive, CHM_PARAM_MAX_BLOCKS_CACHED, CChmBook::kCachedBlocks);
 
-    ListEntries(path);
+    ListEntries(layout);
     FindSectionSizes();
     // The contents' names are converted in the book's code page, so it is chosen first.
     ChooseCodePage();
@@ -120,9 +126,7 @@ bool CChmBook::Open(const QString& path) {
     return true;
 }
 
-void CChmBook::ListEntries(const QString& path) {
-    ArchiveLayout layout;
-    ReadArchiveLayout(path, layout);
+void CChmBook::ListEntries(const ArchiveLayout& layout) {
     m_sectionSize[0] = layout.headersRead ? layout.fileSize - layout.dataOffset : layout.fileSize;
     // Every entry takes at least four bytes of the directory, so more cannot be real (a chunk
     // chain that loops would otherwise enumerate forever).

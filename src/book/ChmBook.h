@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+struct ArchiveLayout;
 struct chmFile;
 struct chmUnitInfo;
 
@@ -76,7 +77,7 @@ public:
 private:
     static int EnumerateCallback(chmFile* archive, chmUnitInfo* unit, void* context);
     int OnEnumEntry(const chmUnitInfo& unit);
-    void ListEntries(const QString& path);
+    void ListEntries(const ArchiveLayout& layout);
     void FindSectionSizes();
     void ChooseCodePage();
     void ParseSystemFile();

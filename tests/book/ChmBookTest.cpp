@@ -669,6 +669,24 @@ TEST_F(ChmBookTest, ListingChunksLinkedInACircleEndTheListing) {
     EXPECT_EQ(Paths(book).mid(0, 40), writer.LastLayout().directoryOrder);
 }
 
+TEST_F(ChmBookTest, ADirectoryChunkLargerThanTheDirectoryIsNotOpened) {
+    CChmWriter writer;
+    writer.AddFile("/a.htm", "a");
+    QByteArray file = writer.Build();
+    ASSERT_FALSE(file.isEmpty());
+    const qsizetype directoryOffset = qFromLittleEndian<qint32>(file.constData() + 72);
+    const quint32 directoryLength = qFromLittleEndian<quint32>(file.constData() + 80);
+    const QString path = m_services.FilePath("giant-chunks.chm");
+    // The chunk size field of the directory header: a few gigabytes, then one byte too many.
+    for (const quint32 chunkSize : {0xC0000000u, directoryLength + 1}) {
+        qToLittleEndian<quint32>(chunkSize, file.data() + directoryOffset + 16);
+        ASSERT_EQ(FileSystem().WriteFile(path, file.constData(), file.size()), kFileOk);
+        CChmBook book(m_tree, m_slot);
+        EXPECT_FALSE(book.Open(path)) << chunkSize;
+        EXPECT_TRUE(book.Entries().empty());
+    }
+}
+
 TEST_F(ChmBookTest, DamagedDirectoriesNeverCrash) {
     CChmWriter writer;
     writer.SetChunkSize(256);
@@ -683,16 +701,11 @@ TEST_F(ChmBookTest, DamagedDirectoriesNeverCrash) {
     const qsizetype directoryEnd = qsizetype(writer.LastLayout().contentOffset);
     const QString path = m_services.FilePath("damaged.chm");
     const qsizetype directoryOffset = qFromLittleEndian<qint32>(good.constData() + 72);
-    const qsizetype chunkSizeHigh = directoryOffset + 19;
 
     // Every byte of the headers and a spread of the directory's, set to values that break sizes,
     // counts and chunk links; also the file cut short at those places.
     for (qsizetype at = 0; at < directoryEnd; at += at < directoryOffset + 0x54 ? 1 : 29) {
         for (const char value : {'\xFF', '\x80'}) {
-            // A chunk size in the gigabytes makes CHMLib itself allocate that much, which takes
-            // long under the sanitizers; smaller damage to it is still tried.
-            if ((at == chunkSizeHigh || at == chunkSizeHigh - 1) && value != '\x00')
-                continue;
             QByteArray damaged = good;
             damaged[at] = value;
             ASSERT_EQ(FileSystem().WriteFile(path, damaged.constData(), damaged.size()), kFileOk);
