@@ -1,0 +1,4 @@
+#include "support/WidgetApplication.h"
+
+[[maybe_unused]] static ::testing::Environment* const g_widgetApplication =
+    ::testing::AddGlobalTestEnvironment(new CWidgetApplication);
