@@ -1,13 +1,13 @@
 #pragma once
 
 #include "book/ChmBook.h"
-#include "book/MemoryContentsTree.h"
+#include "book/ContentsModel.h"
 
 #include <QString>
 
 #include <memory>
 
-// A book opened for one command, with the in-memory contents tree it fills.
+// A book opened for one command, with the contents tree it fills (no view ever shows it).
 class CCliBook {
 public:
     CCliBook();
@@ -20,7 +20,7 @@ public:
     int Open(const QString& path);
 
     CChmBook& Book() { return *m_book; }
-    const CMemoryContentsTree& Tree() const { return m_tree; }
+    const CContentsModel& Tree() const { return m_tree; }
     // The contents items in contents order; null when the book made no list.
     const TocItemList* Items() const { return m_items.get(); }
     // 8-bit book text as the book's code page reads it.
@@ -28,7 +28,7 @@ public:
 
 private:
     // The book refers to the tree and the slot, so they are declared first and outlive it.
-    CMemoryContentsTree m_tree;
+    CContentsModel m_tree;
     std::unique_ptr<TocItemList> m_items;
     std::unique_ptr<CChmBook> m_book;
 };

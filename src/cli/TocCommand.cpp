@@ -8,12 +8,13 @@ int RunToc(const QStringList& args) {
     // A book whose contents are missing or could not be parsed has no contents to show.
     if (!opened.Book().m_hasContents || !opened.Items())
         return kExitOk;
+    const CContentsModel& tree = opened.Tree();
     for (const TocItemHandle handle : *opened.Items()) {
-        const CMemoryContentsTree::Item* item = opened.Tree().GetItem(handle);
-        if (!item)
+        if (!tree.IsItem(handle))
             continue;
-        WriteRecord(stdout, {QString::number(item->depth), QString::number(item->picture),
-                             item->text, opened.Text(item->path)});
+        WriteRecord(stdout, {QString::number(tree.Depth(handle)),
+                             QString::number(tree.Picture(handle)), tree.Text(handle),
+                             opened.Text(tree.Path(handle))});
     }
     return kExitOk;
 }

@@ -1,0 +1,273 @@
+#include "book/ContentsModel.h"
+
+#include "platform/AppServices.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr size_t kMaxPool = std::numeric_limits<std::uint32_t>::max();
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+template <typename T>
+void Release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+} // namespace
+
+CContentsModel::CContentsModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+CContentsModel::~CContentsModel() = default;
+
+TocItemHandle CContentsModel::AddItem(const QString& text, TocItemHandle parent) {
+    std::uint32_t parentSlot = 0;
+    if (parent != kTocRoot) {
+        if (!IsItem(parent))
+            return 0;
+        parentSlot = std::uint32_t(parent);
+    }
+    const size_t length = size_t(text.size());
+    if (m_nodes.size() >= kMaxPool - 1 || m_text.size() + length > kMaxPool)
+        return 0;
+    const bool firstPending = !HasUnpublished();
+    try {
+        Node node;
+        node.parent = parentSlot;
+        node.textBegin = std::uint32_t(m_text.size());
+        node.textLength = std::uint32_t(length);
+        m_text.insert(m_text.end(), reinterpret_cast<const char16_t*>(text.constData()),
+                      reinterpret_cast<const char16_t*>(text.constData()) + length);
+        if (parentSlot != 0) {
+            Node& up = m_nodes[parentSlot - 1];
+            node.depth = up.depth + 1;
+            node.row = up.childCount;
+            m_nodes.push_back(node);
+            // The parent is counted only once the child is in: a failed push leaves no trace.
+            ++m_nodes[parentSlot - 1].childCount;
+        } else {
+            node.row = m_rootCount;
+            m_nodes.push_back(node);
+            ++m_rootCount;
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (firstPending)
+        emit ItemsPending();
+    return TocItemHandle(m_nodes.size());
+}
+
+void CContentsModel::SetItemPath(TocItemHandle item, QByteArray path) {
+    if (!IsItem(item))
+        return;
+    const size_t length = size_t(path.size());
+    if (m_paths.size() + length > size_t(std::numeric_limits<std::int32_t>::max())) {
+        AppServices().OutOfMemoryExit();
+        return;
+    }
+    // A replaced path stays in the pool unused; the pool goes with RemoveAllItems.
+    try {
+        m_paths.insert(m_paths.end(), path.constData(), path.constData() + length);
+    } catch (const std::bad_alloc&) {
+        AppServices().OutOfMemoryExit();
+        return;
+    }
+    Node& node = m_nodes[item - 1];
+    node.pathBegin = std::uint32_t(m_paths.size() - length);
+    node.pathLength = std::int32_t(length);
+}
+
+void CContentsModel::SetItemPicture(TocItemHandle item, int picture) {
+    if (!IsItem(item))
+        return;
+    Node& node = m_nodes[item - 1];
+    if (node.picture == picture)
+        return;
+    node.picture = picture;
+    if (item <= m_published) {
+        const QModelIndex changed = IndexOf(item);
+        emit dataChanged(changed, changed, {Qt::DecorationRole, PictureRole});
+    }
+}
+
+void CContentsModel::RemoveAllItems() {
+    beginResetModel();
+    Release(m_nodes);
+    Release(m_text);
+    Release(m_paths);
+    Release(m_childBegin);
+    Release(m_children);
+    m_rootCount = 0;
+    m_published = 0;
+    endResetModel();
+}
+
+QString CContentsModel::Text(TocItemHandle item) const {
+    const Node* node = Find(item);
+    if (!node)
+        return {};
+    return QString(reinterpret_cast<const QChar*>(m_text.data() + node->textBegin),
+                   qsizetype(node->textLength));
+}
+
+QByteArray CContentsModel::Path(TocItemHandle item) const {
+    const Node* node = Find(item);
+    if (!node || node->pathLength < 0)
+        return {};
+    if (node->pathLength == 0)
+        return QByteArray(""); // empty, not null
+    return QByteArray(m_paths.data() + node->pathBegin, node->pathLength);
+}
+
+bool CContentsModel::HasPath(TocItemHandle item) const {
+    const Node* node = Find(item);
+    return node && node->pathLength >= 0;
+}
+
+bool CContentsModel::PathEqualsIgnoringCase(TocItemHandle item, const char* path,
+                                            qsizetype length) const {
+    const Node* node = Find(item);
+    if (!node || node->pathLength < 0 || qsizetype(node->pathLength) != length)
+        return false;
+    const char* own = m_paths.data() + node->pathBegin;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (FoldAscii(own[i]) != FoldAscii(path[i]))
+            return false;
+    }
+    return true;
+}
+
+int CContentsModel::Picture(TocItemHandle item) const {
+    const Node* node = Find(item);
+    return node ? node->picture : 0;
+}
+
+int CContentsModel::Depth(TocItemHandle item) const {
+    const Node* node = Find(item);
+    return node ? int(node->depth) : -1;
+}
+
+TocItemHandle CContentsModel::Parent(TocItemHandle item) const {
+    const Node* node = Find(item);
+    if (!node)
+        return 0;
+    return node->parent == 0 ? kTocRoot : TocItemHandle(node->parent);
+}
+
+void CContentsModel::BuildChildIndex() {
+    const size_t count = m_nodes.size();
+    m_childBegin.assign(count + 2, 0);
+    m_children.assign(count, 0);
+    // Slot 0 is the root, slot h the item with handle h.
+    std::uint32_t next = m_rootCount;
+    m_childBegin[1] = next;
+    for (size_t i = 0; i < count; ++i) {
+        next += m_nodes[i].childCount;
+        m_childBegin[i + 2] = next;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Node& node = m_nodes[i];
+        m_children[m_childBegin[node.parent] + node.row] = std::uint32_t(i + 1);
+    }
+}
+
+void CContentsModel::Publish() {
+    if (!HasUnpublished())
+        return;
+    beginResetModel();
+    try {
+        BuildChildIndex();
+        m_published = m_nodes.size();
+    } catch (const std::bad_alloc&) {
+        Release(m_childBegin);
+        Release(m_children);
+        m_published = 0;
+        endResetModel();
+        AppServices().OutOfMemoryExit();
+        return;
+    }
+    endResetModel();
+}
+
+std::uint32_t CContentsModel::ChildCount(std::uint32_t slot) const {
+    if (size_t(slot) + 1 >= m_childBegin.size())
+        return 0;
+    return m_childBegin[slot + 1] - m_childBegin[slot];
+}
+
+QModelIndex CContentsModel::IndexOf(TocItemHandle item) const {
+    if (!IsItem(item) || item > m_published)
+        return {};
+    return createIndex(int(m_nodes[item - 1].row), 0, quintptr(item));
+}
+
+TocItemHandle CContentsModel::HandleOf(const QModelIndex& index) {
+    return index.isValid() ? TocItemHandle(index.internalId()) : 0;
+}
+
+QModelIndex CContentsModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column != 0)
+        return {};
+    const TocItemHandle slot = HandleOf(parent);
+    if (slot > m_published)
+        return {};
+    const std::uint32_t children = ChildCount(std::uint32_t(slot));
+    if (std::uint32_t(row) >= children)
+        return {};
+    return createIndex(row, 0, quintptr(m_children[m_childBegin[slot] + std::uint32_t(row)]));
+}
+
+QModelIndex CContentsModel::parent(const QModelIndex& child) const {
+    const Node* node = Find(HandleOf(child));
+    if (!node || node->parent == 0)
+        return {};
+    return createIndex(int(m_nodes[node->parent - 1].row), 0, quintptr(node->parent));
+}
+
+int CContentsModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0)
+        return 0;
+    const TocItemHandle slot = HandleOf(parent);
+    if (slot > m_published)
+        return 0;
+    return int(ChildCount(std::uint32_t(slot)));
+}
+
+int CContentsModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool CContentsModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
+
+QVariant CContentsModel::data(const QModelIndex& index, int role) const {
+    const TocItemHandle item = HandleOf(index);
+    if (!IsItem(item) || item > m_published)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return Text(item);
+    case PictureRole:
+        return Picture(item);
+    case PathRole:
+        return Path(item);
+    case HandleRole:
+        return QVariant::fromValue(quintptr(item));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags CContentsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
