@@ -33,7 +33,7 @@ const Colours kYellowSheet{QColor(0xff, 0xf1, 0x9a), QColor(0x8f, 0x76, 0x18), Q
 const Colours kBlueSheet{QColor(0xd9, 0xe9, 0xff), QColor(0x3d, 0x66, 0x9c), QColor(0x8b, 0xac, 0xd6)};
 const QColor kPaper(0xf7, 0xf0, 0xdc);
 
-struct PictureSpec {
+struct PictureDesign {
     EShape shape;
     const Colours* colours;
     EMark mark;
@@ -43,7 +43,7 @@ const EMark kMarks[10] = {EMark::None,  EMark::Question, EMark::Exclamation, EMa
                           EMark::Globe, EMark::Star,     EMark::Check,       EMark::Info,
                           EMark::Pencil, EMark::Picture};
 
-PictureSpec SpecFor(int index) {
+PictureDesign DesignFor(int index) {
     switch (index) {
     case 0: return {EShape::ClosedBook, &kBlue, EMark::None};
     case 1: return {EShape::OpenBook, &kBlue, EMark::None};
@@ -252,26 +252,26 @@ void DrawMark(QPainter& p, EMark mark) {
 }
 
 void Draw(QPainter& p, int index) {
-    const PictureSpec spec = SpecFor(index);
-    switch (spec.shape) {
+    const PictureDesign design = DesignFor(index);
+    switch (design.shape) {
     case EShape::ClosedBook:
-        DrawClosedBook(p, *spec.colours);
+        DrawClosedBook(p, *design.colours);
         break;
     case EShape::OpenBook:
-        DrawOpenBook(p, *spec.colours);
+        DrawOpenBook(p, *design.colours);
         break;
     case EShape::ClosedFolder:
-        DrawClosedFolder(p, *spec.colours);
+        DrawClosedFolder(p, *design.colours);
         break;
     case EShape::OpenFolder:
-        DrawOpenFolder(p, *spec.colours);
+        DrawOpenFolder(p, *design.colours);
         break;
     case EShape::Page:
         // A mark in the lower right hides the text there: shorter lines would only clutter it.
-        DrawPage(p, *spec.colours, true);
+        DrawPage(p, *design.colours, true);
         break;
     }
-    DrawMark(p, spec.mark);
+    DrawMark(p, design.mark);
 }
 
 // Paints one picture into the square of the given rectangle.
