@@ -1,11 +1,21 @@
 #include "app/QuillonApp.h"
 
+#include "app/AboutDlg.h"
+#include "app/QuillonDoc.h"
+#include "app/RegistryKey.h"
 #include "app/StringTable.h"
+#include "platform/DesktopIntegration.h"
+#include "platform/DocumentFramework.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
+#include "platform/KeyStore.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QThread>
 
 #include <unistd.h>
@@ -34,11 +44,16 @@ bool IsPrivateFolder(const QString& path) {
 
 CQuillonApp::CQuillonApp()
     : m_sleep([](unsigned long ms) { QThread::msleep(ms); }),
-      m_quit([](int exitCode) { QCoreApplication::exit(exitCode); }) {
+      m_quit([this](int exitCode) { RequestQuit(exitCode); }) {
     SetAppServices(this);
 }
 
 CQuillonApp::~CQuillonApp() {
+    // The window and the document go first: nothing may write into the folder once it is emptied.
+    // A book whose open failed is still held and refers to the contents view's tree.
+    if (m_pDocManager)
+        m_pDocManager->CloseDocument();
+    m_pMainFrame.reset();
     CleanTempFolder(true);
     // A file that stayed keeps the folder; the next run finds it unlocked and empties it.
     ReleaseFolder();
@@ -184,4 +199,118 @@ void CQuillonApp::OutOfMemoryExit() {
 
 void CQuillonApp::LoadHtmlViewLibrary() {
     // The control lives in this program; there is no library, so the handle keeps its null.
+}
+
+void CQuillonApp::RequestQuit(int exitCode) {
+    m_bQuitRequested = true;
+    m_nExitCode = exitCode;
+    // Stops a running event loop (and every nested one). Before the loop runs this does nothing:
+    // Run() and StartUp() see the request instead and never enter it.
+    QCoreApplication::exit(exitCode);
+}
+
+bool CQuillonApp::CreateMainFrame() {
+    if (m_pMainFrame)
+        return true;
+    auto frame = std::make_unique<CMainFrame>();
+    frame->SetDocument(m_pDocument.get());
+    frame->m_recentFiles = [this] {
+        return m_pRecentFiles ? m_pRecentFiles->Files() : QStringList();
+    };
+    // Whatever the frame makes of its views, the topic view and contents view reach it through
+    // g_pMainFrame from now on.
+    if (!frame->Create(m_frameViews.splash ? m_frameViews : DefaultViews(*m_pDocument)))
+        return false;
+    frame->setWindowIcon(QApplication::windowIcon());
+    QObject::connect(frame.get(), &CMainFrame::OpenFileRequested, frame.get(),
+                     [this](const QString& path) { m_pDocManager->OpenDocumentFile(path); });
+    QObject::connect(frame.get(), &CMainFrame::OpenRecentFileRequested, frame.get(),
+                     [this](int index) { m_pDocManager->OpenRecentFile(index); });
+    QObject::connect(frame.get(), &CMainFrame::AboutRequested, frame.get(),
+                     [this] { OnAppAbout(); });
+    QObject::connect(frame.get(), &CMainFrame::Closing, frame.get(), [this] {
+        if (m_pDocManager)
+            m_pDocManager->CloseDocument();
+    });
+    m_pMainFrame = std::move(frame);
+    return true;
+}
+
+bool CQuillonApp::StartUp(const QStringList& arguments) {
+    QCoreApplication::setOrganizationName(QLatin1String(KeyStore::kCompany));
+    QCoreApplication::setApplicationName(QLatin1String(KeyStore::kApplication));
+    m_pProfile = KeyStore::OpenProfile();
+    m_pRecentFiles = std::make_unique<CRecentFileList>(m_pProfile.get(), kRecentFiles);
+
+    if (!PrepareTempFolder())
+        return false;
+
+    // One document at a time, shown in the main frame with its three views.
+    m_pDocument = std::make_unique<CQuillonDoc>();
+    m_pDocManager = std::make_unique<CDocumentFramework>(*m_pDocument);
+    m_pDocManager->SetRecentFiles(m_pRecentFiles.get());
+    m_pDocManager->SetInitialUpdate([this] {
+        if (m_pMainFrame)
+            m_pMainFrame->InitialUpdateViews();
+    });
+
+    if (!CreateMainFrame() || m_bQuitRequested)
+        return false;
+    QString book;
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(u'-') || argument == QLatin1String("-")) {
+            book = argument;
+            break;
+        }
+    }
+    if (!book.isEmpty()) {
+        if (!m_pDocManager->OpenDocumentFile(book) || m_bQuitRequested)
+            return false;
+    } else {
+        m_pDocManager->NewDocument();
+    }
+
+    m_pMainFrame->show();
+    m_pMainFrame->repaint();
+
+    const QString installDir = m_pProfile->value(QStringLiteral("Common/InstallDir")).toString();
+    // Without the setting the association names the program that is running, which exists.
+    m_strInstallDir = installDir.isEmpty() ? QCoreApplication::applicationDirPath() : installDir;
+    WriteFileAssociation(m_strInstallDir);
+
+    LoadHtmlViewLibrary();
+    return !m_bQuitRequested;
+}
+
+int CQuillonApp::Run(const QStringList& arguments) {
+    if (!StartUp(arguments))
+        return m_bQuitRequested ? m_nExitCode : 1;
+    if (m_bQuitRequested)
+        return m_nExitCode;
+    const int result = QCoreApplication::exec();
+    return m_bQuitRequested ? m_nExitCode : result;
+}
+
+void CQuillonApp::WriteFileAssociation(const QString& installDir) {
+    const QString executable = installDir + u'/' + QLatin1String(kExecutableName);
+    {
+        CRegistryKey extension(KeyStore::Root::ClassesRoot, QStringLiteral(".chm"), true);
+        CRegistryKey type(KeyStore::Root::ClassesRoot, QStringLiteral("CHM.File"), true);
+        CRegistryKey icon(KeyStore::Root::ClassesRoot, QStringLiteral("CHM.File\\DefaultIcon"),
+                          true);
+        CRegistryKey command(KeyStore::Root::ClassesRoot,
+                             QStringLiteral("CHM.File\\Shell\\Open\\Command"), true);
+        // Failures are ignored: the program works without its association.
+        extension.SetString(QString(), QStringLiteral("CHM.File"));
+        type.SetString(QString(), QStringLiteral("Compiled HTML Help file"));
+        icon.SetString(QString(), executable + QStringLiteral(",0"));
+        command.SetString(QString(), u'"' + executable + u'"' + QStringLiteral(" \"%1\""));
+    }
+    DesktopIntegration::WriteDesktopEntry(executable);
+    DesktopIntegration::SetDefaultIfUnset();
+}
+
+void CQuillonApp::OnAppAbout() {
+    CAboutDlg dialog(m_pMainFrame.get());
+    dialog.exec();
 }

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "app/MainFrame.h"
 #include "platform/AppServices.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class CDocumentFramework;
+class CQuillonDoc;
+class CRecentFileList;
+class QSettings;
 
 // The application object: owns the temp folder, the HTML viewer library handle and the orderly
 // stop on a failed allocation. Constructing it installs it as the AppServices; destroying it ends
@@ -18,6 +26,8 @@ public:
     static constexpr const char* kLockFileName = ".lock";
     static constexpr int kDeleteAttempts = 4;
     static constexpr unsigned long kDeleteRetryWaitMs = 100;
+
+    static constexpr int kRecentFiles = 4;
 
     CQuillonApp();
     ~CQuillonApp() override;
@@ -37,9 +47,43 @@ public:
     QString TempFolder() const override { return m_tempFolder; }
 
     // Tests replace these to count waits and record the quit request. Defaults: QThread::msleep
-    // and QCoreApplication::exit.
+    // and the quit described at RequestQuit.
     void SetSleepFunction(SleepFunction sleep);
     void SetQuitFunction(QuitFunction quit);
+
+    // The start-up sequence: profile, temp folder, document type, the command line (arguments
+    // without the program name: an optional book path), the main window, the file association.
+    // False ends the program before the main window is used.
+    bool StartUp(const QStringList& arguments);
+    // Start-up, then the event loop; the program's exit code. The main window has closed and the
+    // document with it when this returns.
+    int Run(const QStringList& arguments);
+
+    // Ends the run with exitCode: the event loop stops when it runs, and one that has not started
+    // yet is never entered.
+    void RequestQuit(int exitCode);
+    bool QuitRequested() const { return m_bQuitRequested; }
+    int ExitCode() const { return m_nExitCode; }
+
+    // Opens the About box modally.
+    void OnAppAbout();
+
+    // The views the frame makes; tests replace them. Defaults: the program's own views.
+    void SetFrameViews(FrameViews views) { m_frameViews = std::move(views); }
+    static FrameViews DefaultViews(CQuillonDoc& document);
+
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    CQuillonDoc* Document() const { return m_pDocument.get(); }
+    CDocumentFramework* DocumentFramework() const { return m_pDocManager.get(); }
+    CRecentFileList* RecentFiles() const { return m_pRecentFiles.get(); }
+    // The install folder the association was written with.
+    const QString& InstallDir() const { return m_strInstallDir; }
+
+    // Writes the four association keys with installDir, the desktop entry and, unless the user has
+    // chosen one, the default application for the type.
+    static void WriteFileAssociation(const QString& installDir);
+    // The executable's name inside the install folder.
+    static constexpr const char* kExecutableName = "quillon";
 
     void* m_htmlViewModule = nullptr;
     QString m_tempFolder;
@@ -52,7 +96,19 @@ private:
     bool DeleteWithRetries(const QString& path);
     void ReleaseFolder();
 
+    bool CreateMainFrame();
+
     SleepFunction m_sleep;
     QuitFunction m_quit;
     int m_lockHandle = -1;
+    bool m_bQuitRequested = false;
+    int m_nExitCode = 0;
+    std::unique_ptr<QSettings> m_pProfile;
+    std::unique_ptr<CRecentFileList> m_pRecentFiles;
+    std::unique_ptr<CQuillonDoc> m_pDocument;
+    std::unique_ptr<CDocumentFramework> m_pDocManager;
+    // Destroyed before the document: the views refer to it.
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    FrameViews m_frameViews;
+    QString m_strInstallDir;
 };

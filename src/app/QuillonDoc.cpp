@@ -1,6 +1,104 @@
 #include "app/QuillonDoc.h"
 
+#include "app/ContentsView.h"
+#include "app/MainFrame.h"
+#include "app/StringTable.h"
+#include "display/HtmlView.h"
+#include "platform/AppServices.h"
+#include "platform/MessageBox.h"
+
+#include <QGuiApplication>
+
+#include <new>
+
+namespace {
+
+// The wait cursor for the length of a scope.
+class CWaitCursor {
+public:
+    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+} // namespace
+
 CQuillonDoc::CQuillonDoc() = default;
 
 // The book is released by closing the document, not here; whatever is left goes with it.
 CQuillonDoc::~CQuillonDoc() = default;
+
+bool CQuillonDoc::LoadBook(const QString& path) {
+    if (!CDocument::OnOpenDocument(path))
+        return false;
+    CMainFrame* frame = g_pMainFrame;
+    IContentsView* contents = frame ? frame->m_pContentsView : nullptr;
+    CHtmlVIew* topic = frame ? frame->m_pTopicView : nullptr;
+    if (!frame || !contents || !topic)
+        return false;
+
+    contents->SetLoading(true);
+    CWaitCursor wait;
+    if (m_book) {
+        // The old book takes its tree items and style-sheet copies with it.
+        m_book.reset();
+        frame->m_bBookOpen = false;
+    }
+    // IMAGE-WIRE topic->ClearImageCache();
+
+    m_book.reset(new (std::nothrow) CChmBook(contents->Tree(), contents->ItemListSlot()));
+    if (!m_book) {
+        AppServices().OutOfMemoryExit();
+        return false;
+    }
+    if (!m_book->Open(path)) {
+        ShowMessageBox(QStringLiteral("Error while loading : %1").arg(path));
+        frame->UpdateCommandUI();
+        return false;
+    }
+
+    frame->m_bBookOpen = true;
+    frame->SetTextSize(kCmdTextMedium);
+    // The views' update that follows puts the control back to these.
+    frame->m_bFitToWindow = true;
+    frame->m_bClearType = true;
+    frame->ShowContentsButtons(m_book->m_hasContents);
+    frame->ShowHistoryButtons();
+    topic->ClearHistory();
+    topic->m_nHeadCase = 2;
+    topic->m_strTopicPath = QStringLiteral("/");
+    topic->ShowTopic(m_book->GetDefaultTopic());
+    topic->m_bCssEnabled = true;
+    contents->ClearCurrentItem();
+    frame->SwitchToView(kTopicViewId);
+    frame->setWindowTitle(m_book->m_title);
+    frame->SetContentsRadio(kCmdTextRadio);
+    frame->m_strLastSearchWord.clear();
+    contents->SetLoading(false);
+    frame->UpdateCommandUI();
+    return true;
+}
+
+void CQuillonDoc::UnloadBook() {
+    CMainFrame* frame = g_pMainFrame;
+    IContentsView* contents = frame ? frame->m_pContentsView : nullptr;
+    CHtmlVIew* topic = frame ? frame->m_pTopicView : nullptr;
+    if (contents)
+        contents->SetLoading(true);
+    {
+        CWaitCursor wait;
+        if (m_book) {
+            m_book.reset();
+            if (frame)
+                frame->m_bBookOpen = false;
+            if (topic)
+                topic->DiscardPageFile();
+        }
+        // IMAGE-WIRE if (topic) topic->ClearImageCache();
+        if (contents)
+            contents->ClearCurrentItem();
+        CDocument::OnCloseDocument();
+    }
+    // The contents view keeps its loading flag until the next open.
+}

@@ -9,5 +9,9 @@
 using MessageBoxHandler = std::function<void(const QString& text)>;
 
 void ShowMessageBox(const QString& text);
+// A box with its own caption; the handler finds it in MessageBoxCaption() while it runs.
+void ShowMessageBox(const QString& text, const QString& caption);
+// The caption of the box being shown; empty for the program's usual caption.
+QString MessageBoxCaption();
 // Installs handler and returns the one it replaces.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

@@ -5,6 +5,7 @@
 #include "display/HtmlView.h"
 #include "display/RecordingHtmlControl.h"
 #include "support/ChmWriter.h"
+#include "support/FakeContentsView.h"
 #include "support/TestServices.h"
 
 #include <QAction>
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE(m_services.IsValid());
         m_frame = std::make_unique<CMainFrame>();
         m_splash = new QWidget;
-        m_contents = new QWidget;
+        m_contents = new CFakeContentsView;
         m_topic = new CHtmlVIew(&m_control, &m_doc);
         ASSERT_TRUE(m_frame->SetSplashView(m_splash));
         ASSERT_TRUE(m_frame->SetContentsView(m_contents));
@@ -40,7 +41,7 @@ protected:
     CQuillonDoc m_doc;
     std::unique_ptr<CMainFrame> m_frame;
     QWidget* m_splash = nullptr;
-    QWidget* m_contents = nullptr;
+    CFakeContentsView* m_contents = nullptr;
     CHtmlVIew* m_topic = nullptr;
 };
 

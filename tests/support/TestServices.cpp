@@ -22,7 +22,10 @@ QStringList CTestServices::FileNames() const {
 }
 
 CMessageBoxRecorder::CMessageBoxRecorder()
-    : m_previous(SetMessageBoxHandler([this](const QString& text) { m_texts.append(text); })) {}
+    : m_previous(SetMessageBoxHandler([this](const QString& text) {
+          m_texts.append(text);
+          m_captions.append(MessageBoxCaption());
+      })) {}
 
 CMessageBoxRecorder::~CMessageBoxRecorder() {
     SetMessageBoxHandler(std::move(m_previous));

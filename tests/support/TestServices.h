@@ -54,9 +54,15 @@ public:
 
     // Every text shown so far, in order.
     const QStringList& Texts() const { return m_texts; }
-    void Clear() { m_texts.clear(); }
+    // The caption of each, in the same order (empty for the usual one).
+    const QStringList& Captions() const { return m_captions; }
+    void Clear() {
+        m_texts.clear();
+        m_captions.clear();
+    }
 
 private:
     QStringList m_texts;
+    QStringList m_captions;
     MessageBoxHandler m_previous;
 };

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/ContentsView.h"
+#include "app/MainFrame.h"
+#include "app/QuillonApp.h"
+#include "app/QuillonDoc.h"
+#include "display/HtmlView.h"
+#include "display/RecordingHtmlControl.h"
+#include "platform/DocumentFramework.h"
+#include "support/FakeContentsView.h"
+#include "support/TestServices.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Points the user's configuration, data and runtime folders at a scratch folder for its lifetime,
+// so that a started program writes its keys, desktop entry and temp folder there.
+class CScratchHome {
+public:
+    CScratchHome() {
+        for (const char* name : kVariables)
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        QDir().mkpath(ConfigHome());
+        QDir().mkpath(DataHome());
+        QDir().mkpath(RuntimeDir());
+        QFile::setPermissions(RuntimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner);
+        qputenv("XDG_CONFIG_HOME", ConfigHome().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", DataHome().toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", RuntimeDir().toLocal8Bit());
+    }
+    ~CScratchHome() {
+        for (const Saved& s : m_saved) {
+            if (s.wasSet)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+    CScratchHome(const CScratchHome&) = delete;
+    CScratchHome& operator=(const CScratchHome&) = delete;
+
+    bool IsValid() const { return m_dir.isValid(); }
+    QString ConfigHome() const { return m_dir.filePath(QStringLiteral("config")); }
+    QString DataHome() const { return m_dir.filePath(QStringLiteral("data")); }
+    QString RuntimeDir() const { return m_dir.filePath(QStringLiteral("run")); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    static constexpr const char* kVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                                 "XDG_RUNTIME_DIR"};
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QTemporaryDir m_dir;
+    QList<Saved> m_saved;
+};
+
+// The program as it starts: the application object with its document, document framework and
+// main frame, the frame's views being a stand-in splash view, a contents view that records and a
+// topic view on a recording control. Message boxes are recorded.
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_home.IsValid()); }
+    void TearDown() override { m_app.reset(); }
+
+    // Makes the application object and runs its start-up with arguments.
+    bool Start(const QStringList& arguments = {}) {
+        m_app = std::make_unique<CQuillonApp>();
+        FrameViews views;
+        views.splash = [] { return new QWidget; };
+        views.contents = [this] {
+            m_contents = new CFakeContentsView;
+            return static_cast<IContentsView*>(m_contents);
+        };
+        views.topic = [this] {
+            m_topic = new CHtmlVIew(&m_control, m_app->Document());
+            return m_topic;
+        };
+        m_app->SetFrameViews(views);
+        return m_app->StartUp(arguments);
+    }
+    CMainFrame* Frame() const { return m_app->MainFrame(); }
+    CQuillonDoc* Doc() const { return m_app->Document(); }
+    bool Open(const QString& path) { return m_app->DocumentFramework()->OpenDocumentFile(path); }
+
+    CScratchHome m_home;
+    CMessageBoxRecorder m_boxes;
+    CRecordingHtmlControl m_control;
+    std::unique_ptr<CQuillonApp> m_app;
+    CFakeContentsView* m_contents = nullptr; // owned by the frame
+    CHtmlVIew* m_topic = nullptr;            // owned by the frame
+};
