@@ -1,9 +1,9 @@
 #include "app/QuillonApp.h"
 
-
+#include "app/SplashView.h"
 
 FrameViews CQuillonApp::DefaultViews(CQuillonDoc&) {
     FrameViews views;
-    views.splash = [] { return new QWidget; }; // IMAGE-WIRE
+    views.splash = [] { return new CSplashView; };
     return views;
 }
