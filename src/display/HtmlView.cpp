@@ -11,6 +11,7 @@
 CHtmlVIew::CHtmlVIew(IHtmlControl* control, IBookSource* document, QWidget* parent)
     : QWidget(parent), m_hwndHtml(control), m_pDocument(document) {
     m_posCurrent = m_history.end();
+    // Set again by the first initial update; pages written before it still go to the temp folder.
     m_strTempDir = AppServices().TempFolder() + QLatin1Char('/');
     m_strTempDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
     m_nTempDirLen = int(m_strTempDir.size());

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "book/ChmEntry.h"
+#include "display/HtmlControl.h"
 
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <list>
 
 class CChmBook;
 class IBookSource;
-class IHtmlControl;
+class QTimer;
 
 // One page seen: the entry whose bytes are the page, where to open it and the archive path that
 // becomes the topic path again when the page is shown.
@@ -22,18 +24,46 @@ struct HistoryItem {
     QString strPath;
 };
 
+// The bytes of one picture kept for later requests. name is the picture's archive path.
+struct CachedImage {
+    QByteArray pszName;
+    ReadBuffer pBytes;
+};
+
+constexpr int kImageCacheSlots = 5;
+constexpr int kRetryTimerMs = 5000;
+
 // Hands a web link to the system's browser. Tests install one that records.
 using UrlOpener = std::function<void(const QUrl& url)>;
 
 // The topic view. Every topic reaches the HTML viewer control as a numbered page file in the temp
-// folder; the view writes those files, follows links, and keeps the back-and-forward history.
-class CHtmlVIew : public QWidget {
+// folder; the view writes those files, follows links, keeps the back-and-forward history, and
+// answers the control's picture requests from the book.
+class CHtmlVIew : public QWidget, public IHtmlControlHost {
     Q_OBJECT
 
 public:
     // control and document are not owned and must outlive the view.
     CHtmlVIew(IHtmlControl* control, IBookSource* document, QWidget* parent = nullptr);
     ~CHtmlVIew() override;
+
+    // Hosting the control (HtmlViewHost.cpp). The first initial update takes the control into
+    // the view, sets the temp folder and starts the retry timer; every one resets the control's
+    // settings.
+    void OnInitialUpdate();
+    int OnNotify(const HtmlNotification& notification) override;
+    // What the retry timer runs.
+    void OnTimer();
+    // Answers a picture request with kHtmlImageAnswer or kHtmlImageMissing before it returns; 1,
+    // or 0 (no answer) while an image page is on show.
+    int OnInlineImageRequest(const QByteArray& target, int cookie);
+
+    // The picture cache: slots 0 to m_nCachedImages - 1, least recently used first.
+    void ClearImageCache();
+    // A hit becomes the most recently used; out points at its bytes until the cache changes.
+    bool FindCachedImage(const QByteArray& name, const ReadBuffer*& out);
+    // Takes the buffer into the most recent slot, dropping the least recently used when full.
+    const ReadBuffer& CacheImage(ReadBuffer buffer, const QByteArray& name);
 
     // Page files (HtmlViewPages.cpp). bytes as read with a terminating zero byte added.
     void WritePage(const ReadBuffer& bytes, const QString& anchor);
@@ -73,6 +103,8 @@ public:
     bool m_bShowImages = true;
     int m_nHeadCase = 2; // 2 undecided, 1 lower case, 0 upper case
     std::deque<QString> m_pendingDeletes;
+    std::array<CachedImage, kImageCacheSlots> m_imageCache;
+    int m_nCachedImages = 0;
     QString m_strTempDir;
     int m_nTempDirLen = 0;
     int m_nPageCount = 0;
@@ -100,9 +132,15 @@ private:
                      bool reportDamage);
     void RemoveImagePage();
     void RestoreFitToWindow();
+    // The archive path of the entry a picture reference names, resolved against the topic on
+    // show; empty when the book has none.
+    QByteArray InlineImageKey(const QString& reference) const;
+    // 8-bit text of the book (its code page) as wide text.
+    QString ToWide(const QByteArray& text) const;
     // The temp folder path in the book's 8-bit text, for style-sheet references.
     QByteArray TempDirBytes() const;
 
     IBookSource* m_pDocument = nullptr;
     UrlOpener m_openUrl;
+    QTimer* m_pRetryTimer = nullptr;
 };

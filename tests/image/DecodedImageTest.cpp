@@ -98,10 +98,11 @@ protected:
 
 // --- Formats -------------------------------------------------------------------------------------
 
-class DecodedFormatTest : public DecodedImageTest, public ::testing::WithParamInterface<QString> {};
+class DecodedFormatTest : public DecodedImageTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DecodedFormatTest, DecodesAtNaturalSizeWithItsColours) {
-    const QByteArray bytes = TwoColourBytes(GetParam());
+    const QString format = QString::fromLatin1(GetParam());
+    const QByteArray bytes = TwoColourBytes(format);
     ASSERT_FALSE(bytes.isEmpty());
     const QImage target = Target();
     CDecodedImage image;
@@ -110,13 +111,13 @@ TEST_P(DecodedFormatTest, DecodesAtNaturalSizeWithItsColours) {
     EXPECT_EQ(image.GetHeight(), 23);
     ASSERT_FALSE(image.Bitmap().isNull());
     EXPECT_EQ(image.Bitmap().size(), QSize(37, 23));
-    const int tolerance = GetParam() == "JPEG" ? 24 : 0;
+    const int tolerance = format == "JPEG" ? 24 : 0;
     EXPECT_TRUE(Near(image.Bitmap().pixelColor(3, 11), kRed, tolerance));
     EXPECT_TRUE(Near(image.Bitmap().pixelColor(33, 11), kBlue, tolerance));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DecodedFormatTest, ::testing::Values("PNG", "JPEG", "GIF", "BMP"),
-                         [](const auto& info) { return info.param.toStdString(); });
+                         [](const auto& info) { return std::string(info.param); });
 
 // --- Pictures that do not decode -----------------------------------------------------------------
 
@@ -124,6 +125,10 @@ struct BadCase {
     const char* name;
     QByteArray bytes;
 };
+
+void PrintTo(const BadCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class UndecodableTest : public DecodedImageTest, public ::testing::WithParamInterface<BadCase> {};
 
@@ -177,6 +182,10 @@ struct SliceCase {
     int width;
     int height;
 };
+
+void PrintTo(const SliceCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ReadSliceTest : public DecodedImageTest, public ::testing::WithParamInterface<SliceCase> {};
 
@@ -273,6 +282,10 @@ struct DepthCase {
     QImage::Format target;
     const char* picture;
 };
+
+void PrintTo(const DepthCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class OutputDepthTest : public DecodedImageTest, public ::testing::WithParamInterface<DepthCase> {};
 
@@ -399,6 +412,10 @@ struct LimitCase {
     int maxHeight;
     bool decodes;
 };
+
+void PrintTo(const LimitCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class LimitTest : public ::testing::TestWithParam<LimitCase> {};
 
