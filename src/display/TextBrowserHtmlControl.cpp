@@ -1,0 +1,461 @@
+#include "display/TextBrowserHtmlControl.h"
+
+#include "book/ChmBook.h"
+#include "display/BookSource.h"
+#include "display/HtmlPageText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Page files and pictures larger than this are not read: no page of a book comes near it.
+constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
+
+// Text sizes from smallest to largest, relative to the desktop's normal size (medium).
+constexpr double kTextScale[5] = {0.75, 0.875, 1.0, 1.25, 1.5};
+
+// Blank space around the page, as browsers leave around a body.
+constexpr qreal kPageMargin = 8;
+
+// What stands where a picture is missing: a light frame with a cross, 20 by 20.
+const QImage& MissingPicture() {
+    static const QImage image = [] {
+        QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(240, 240, 240));
+        QPainter p(&img);
+        p.setPen(QColor(160, 160, 160));
+        p.drawRect(0, 0, 19, 19);
+        p.setPen(QColor(200, 60, 60));
+        p.drawLine(6, 6, 13, 13);
+        p.drawLine(13, 6, 6, 13);
+        return img;
+    }();
+    return image;
+}
+
+const QImage& TransparentPixel() {
+    static const QImage image = [] {
+        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        return img;
+    }();
+    return image;
+}
+
+bool HasScheme(const QString& reference) {
+    // "name:" before any "/": a URL of some scheme (or a drive letter), never a file of ours.
+    const qsizetype colon = reference.indexOf(u':');
+    if (colon <= 0)
+        return false;
+    const qsizetype slash = reference.indexOf(u'/');
+    return slash < 0 || colon < slash;
+}
+
+} // namespace
+
+CTextBrowserHtmlControl::CTextBrowserHtmlControl(const QString& tempDir, QWidget* parent)
+    : QTextBrowser(parent) {
+    SetTempDir(tempDir);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    document()->setDocumentMargin(kPageMargin);
+    // Pages are written for black text on white, whatever the desktop's colours are.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    pal.setColor(QPalette::Link, QColor(0, 0, 255));
+    pal.setColor(QPalette::LinkVisited, QColor(128, 0, 128));
+    setPalette(pal);
+    document()->documentLayout()->registerHandler(QTextFormat::ImageObject, this);
+    connect(this, &QTextBrowser::anchorClicked, this, &CTextBrowserHtmlControl::OnAnchorClicked);
+    ApplyFont();
+    ApplyWrap();
+}
+
+CTextBrowserHtmlControl::~CTextBrowserHtmlControl() = default;
+
+void CTextBrowserHtmlControl::SetTempDir(const QString& tempDir) {
+    m_strTempDir = tempDir;
+    while (m_strTempDir.size() > 1 && m_strTempDir.endsWith(u'/'))
+        m_strTempDir.chop(1);
+    const QFileInfo info(m_strTempDir);
+    m_strTempDirReal = info.isAbsolute() && info.isDir() ? info.canonicalFilePath() : QString();
+}
+
+void CTextBrowserHtmlControl::Send(const HtmlControlMessage& message) {
+    switch (message.msg) {
+    case kHtmlNavigate:
+        Load(message.url);
+        break;
+    case kHtmlImageAnswer:
+        if (m_nPendingCookie != 0 && message.image.cookie == m_nPendingCookie) {
+            m_pendingAnswer = EAnswer::Image;
+            m_pendingImage = message.image.bitmap;
+        }
+        break;
+    case kHtmlImageMissing:
+        if (m_nPendingCookie != 0 && message.value == m_nPendingCookie)
+            m_pendingAnswer = EAnswer::Missing;
+        break;
+    case kHtmlFitToWindow:
+        if (m_bFitToWindow != (message.value != 0)) {
+            m_bFitToWindow = message.value != 0;
+            ApplyWrap();
+            Relayout();
+        }
+        break;
+    case kHtmlClearType:
+        m_bClearType = message.value != 0;
+        ApplyFont();
+        break;
+    case kHtmlTextSize:
+        m_nTextSize = int(std::clamp<qintptr>(message.value, 0, 4));
+        ApplyFont();
+        break;
+    case kHtmlContextMenu:
+        m_bContextMenu = message.value != 0;
+        break;
+    case kHtmlScripting:
+        // Accepted; pages run no scripts here.
+        m_bScripting = message.value != 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void CTextBrowserHtmlControl::Load(const QString& url) {
+    if (m_bLoading || m_nPendingCookie != 0) {
+        m_queuedUrls.append(url);
+        return;
+    }
+    static const QLatin1StringView kFile("file://");
+    if (!url.startsWith(kFile))
+        return;
+    QString path = url.mid(kFile.size());
+    QString anchor;
+    const qsizetype hash = path.indexOf(u'#', path.lastIndexOf(u'/') + 1);
+    if (hash >= 0) {
+        anchor = path.mid(hash + 1);
+        path.truncate(hash);
+    }
+    if (!path.startsWith(u'/'))
+        return;
+    m_bLoading = true;
+    ShowPage(path, anchor);
+    m_bLoading = false;
+    while (!m_queuedUrls.isEmpty())
+        Load(m_queuedUrls.takeFirst());
+}
+
+void CTextBrowserHtmlControl::ShowPage(const QString& path, const QString& anchor) {
+    const QString real = FileInTempDir(path);
+    if (real.isEmpty())
+        return;
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    PreparedPage page = PreparePage(DecodePage(bytes, BookCodePage()),
+                                    [this](const QString& href) { return ReadStyleSheet(href); });
+    m_strPagePath = real;
+    m_pictures.clear();
+    m_pictures.reserve(page.pictures.size());
+    for (QString& reference : page.pictures)
+        m_pictures.append(PictureSlot{std::move(reference), QImage(), false});
+    m_links = std::move(page.links);
+
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    if (layout->handlerForObject(QTextFormat::ImageObject) != this)
+        layout->registerHandler(QTextFormat::ImageObject, this);
+    setHtml(page.html);
+    // Lay the whole page out now: its pictures are asked for while it loads, in page order.
+    document()->size();
+
+    if (anchor.isEmpty()) {
+        verticalScrollBar()->setValue(0);
+    } else {
+        const QString decoded = QUrl::fromPercentEncoding(anchor.toUtf8());
+        scrollToAnchor(decoded);
+    }
+    horizontalScrollBar()->setValue(0);
+}
+
+void CTextBrowserHtmlControl::OnAnchorClicked(const QUrl& url) {
+    const int index = LinkIndex(url.toString());
+    if (index < 0 || index >= m_links.size() || !m_pHost)
+        return;
+    HtmlNotification notification;
+    notification.code = kHtmlNotifyLink;
+    notification.target = ToBookText(m_links[index]);
+    m_pHost->OnNotify(notification);
+}
+
+const QImage& CTextBrowserHtmlControl::Picture(int index) {
+    PictureSlot& slot = m_pictures[index];
+    if (!slot.asked) {
+        slot.asked = true;
+        // The host may answer with a picture of any size; the slot keeps it as it came.
+        const QString reference = slot.reference;
+        QImage image = AskHost(reference);
+        // The host cannot have replaced the page meanwhile (navigations wait), but stay safe.
+        if (index >= m_pictures.size() || m_pictures[index].reference != reference)
+            return TransparentPixel();
+        m_pictures[index].image = std::move(image);
+        if (!m_bLoading && !m_queuedUrls.isEmpty())
+            QMetaObject::invokeMethod(this, [this] {
+                if (!m_queuedUrls.isEmpty())
+                    Load(m_queuedUrls.takeFirst());
+            }, Qt::QueuedConnection);
+    }
+    return m_pictures[index].image;
+}
+
+QImage CTextBrowserHtmlControl::AskHost(const QString& reference) {
+    int result = 0;
+    m_pendingAnswer = EAnswer::None;
+    m_pendingImage = QImage();
+    if (m_pHost) {
+        HtmlNotification notification;
+        notification.code = kHtmlNotifyImage;
+        notification.target = ToBookText(reference);
+        notification.cookie = ++m_nLastCookie;
+        if (m_nLastCookie == INT_MAX)
+            m_nLastCookie = 0;
+        m_nPendingCookie = notification.cookie;
+        result = m_pHost->OnNotify(notification);
+        m_nPendingCookie = 0;
+    }
+    switch (m_pendingAnswer) {
+    case EAnswer::Image:
+        // A picture that did not decode comes as no bitmap: it takes no room.
+        return std::exchange(m_pendingImage, QImage());
+    case EAnswer::Missing:
+        return MissingPicture();
+    case EAnswer::None:
+        break;
+    }
+    if (result != 0)
+        return MissingPicture();
+    // Not answered: the picture is a file of ours (the image page names one).
+    const QByteArray bytes = ReadTempFile(reference);
+    QImage image = bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+    return image.isNull() ? MissingPicture() : image;
+}
+
+QSizeF CTextBrowserHtmlControl::PictureSize(const QImage& image, const QTextFormat& format) const {
+    if (image.isNull())
+        return QSizeF(0, 0);
+    const QTextImageFormat f = format.toImageFormat();
+    const QSizeF natural = image.deviceIndependentSize();
+    qreal width = f.width() > 0 ? f.width() : -1;
+    qreal height = f.height() > 0 ? f.height() : -1;
+    if (width < 0 && height < 0) {
+        width = natural.width();
+        height = natural.height();
+    } else if (width < 0) {
+        width = natural.height() > 0 ? natural.width() * height / natural.height() : 0;
+    } else if (height < 0) {
+        height = natural.width() > 0 ? natural.height() * width / natural.width() : 0;
+    }
+    if (m_bFitToWindow) {
+        const qreal room = document()->textWidth() - 2 * document()->documentMargin();
+        if (room > 0 && width > room) {
+            height = height * room / width;
+            width = room;
+        }
+    }
+    return QSizeF(width, height);
+}
+
+QSizeF CTextBrowserHtmlControl::intrinsicSize(QTextDocument*, int, const QTextFormat& format) {
+    const int index = PictureIndex(format.toImageFormat().name());
+    if (index < 0 || index >= m_pictures.size())
+        return QSizeF(0, 0);
+    return PictureSize(Picture(index), format);
+}
+
+void CTextBrowserHtmlControl::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*,
+                                         int, const QTextFormat& format) {
+    const int index = PictureIndex(format.toImageFormat().name());
+    if (index < 0 || index >= m_pictures.size())
+        return;
+    const QImage& image = Picture(index);
+    if (image.isNull() || rect.isEmpty())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, rect.size() != image.size());
+    painter->drawImage(rect, image);
+    painter->restore();
+}
+
+QVariant CTextBrowserHtmlControl::loadResource(int type, const QUrl& name) {
+    // Every resource is answered here, so that Qt never goes to the file system by itself.
+    if (type == QTextDocument::ImageResource) {
+        const int index = PictureIndex(name.toString());
+        if (index >= 0 && index < m_pictures.size()) {
+            const QImage& image = Picture(index);
+            return image.isNull() ? TransparentPixel() : image;
+        }
+        // Background pictures are not shown.
+        return TransparentPixel();
+    }
+    if (type == QTextDocument::StyleSheetResource) {
+        // A sheet imported by another: another copy in the temp folder, or nothing.
+        const QString css = ReadStyleSheet(name.toString(QUrl::FullyDecoded));
+        return css.isNull() ? QString(u' ') : css;
+    }
+    return QByteArray(" ");
+}
+
+QString CTextBrowserHtmlControl::FileInTempDir(const QString& reference) const {
+    if (m_strTempDirReal.isEmpty() || reference.isEmpty())
+        return {};
+    QStringList candidates;
+    if (reference.startsWith(QLatin1StringView("file:"), Qt::CaseInsensitive)) {
+        // The percent-encoded form that page preparation writes into a page head.
+        const QUrl url(reference, QUrl::TolerantMode);
+        if (!url.isLocalFile() || !url.query().isEmpty())
+            return {};
+        candidates.append(url.toLocalFile());
+    } else if (HasScheme(reference)) {
+        return {};
+    } else if (reference.startsWith(u'/')) {
+        candidates.append(reference);
+        if (reference.contains(u'%'))
+            candidates.append(QUrl::fromPercentEncoding(reference.toUtf8()));
+    } else {
+        candidates.append(m_strTempDir + u'/' + reference);
+    }
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (!info.isFile())
+            continue;
+        const QString real = info.canonicalFilePath();
+        if (!real.isEmpty() && QFileInfo(real).path() == m_strTempDirReal)
+            return real;
+    }
+    return {};
+}
+
+QByteArray CTextBrowserHtmlControl::ReadTempFile(const QString& reference) const {
+    const QString real = FileInTempDir(reference);
+    if (real.isEmpty())
+        return {};
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+        return {};
+    return file.readAll();
+}
+
+QString CTextBrowserHtmlControl::ReadStyleSheet(const QString& reference) const {
+    const QString real = FileInTempDir(reference);
+    if (real.isEmpty())
+        return {};
+    QFile file(real);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    QString css = BookCodePage().ToWide(bytes);
+    return css.isNull() ? QStringLiteral("") : css;
+}
+
+const CCodePage& CTextBrowserHtmlControl::BookCodePage() const {
+    if (m_pBookSource) {
+        if (CChmBook* book = m_pBookSource->Book())
+            return book->CodePage();
+    }
+    return m_codePage;
+}
+
+QByteArray CTextBrowserHtmlControl::ToBookText(const QString& text) const {
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return text.toLatin1();
+    const CCodePage& codePage = BookCodePage();
+    const QByteArray whole = codePage.ToNarrow(text);
+    if (codePage.ToWide(whole) == text)
+        return whole;
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        i += n;
+        if (one[0].unicode() < 0x80) {
+            out.append(char(one[0].unicode()));
+            continue;
+        }
+        const QByteArray narrow = codePage.ToNarrow(one);
+        if (codePage.ToWide(narrow) == one)
+            out.append(narrow);
+        else
+            out.append(one.toUtf8().toPercentEncoding());
+    }
+    return out;
+}
+
+void CTextBrowserHtmlControl::ApplyFont() {
+    QFont font = QApplication::font();
+    const double scale = kTextScale[std::clamp(m_nTextSize, 0, 4)];
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(font.pixelSize() * scale + 0.5)));
+    font.setStyleStrategy(m_bClearType ? QFont::PreferAntialias : QFont::NoAntialias);
+    setFont(font);
+    document()->setDefaultFont(font);
+}
+
+void CTextBrowserHtmlControl::ApplyWrap() {
+    if (m_bFitToWindow) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    } else {
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(std::max(viewport()->width(), kNaturalWidth));
+    }
+}
+
+void CTextBrowserHtmlControl::Relayout() {
+    // Picture sizes depend on the settings: let every block be laid out again.
+    document()->markContentsDirty(0, document()->characterCount());
+}
+
+void CTextBrowserHtmlControl::resizeEvent(QResizeEvent* event) {
+    QTextBrowser::resizeEvent(event);
+    if (!m_bFitToWindow)
+        ApplyWrap();
+}
+
+void CTextBrowserHtmlControl::contextMenuEvent(QContextMenuEvent* event) {
+    if (!m_bContextMenu) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(tr("&Copy"), this, &QTextEdit::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(textCursor().hasSelection());
+    QAction* selectAllAction = menu.addAction(tr("Select All"), this, &QTextEdit::selectAll);
+    selectAllAction->setShortcut(QKeySequence::SelectAll);
+    menu.exec(event->globalPos());
+}
