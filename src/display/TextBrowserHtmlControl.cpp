@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -71,6 +72,9 @@ CTextBrowserHtmlControl::CTextBrowserHtmlControl(const QString& tempDir, QWidget
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
+    // Words break between each other only, as in a browser: a table column is as wide as its
+    // longest word.
+    setWordWrapMode(QTextOption::WordWrap);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     document()->setDocumentMargin(kPageMargin);
     // Pages are written for black text on white, whatever the desktop's colours are.
@@ -318,7 +322,7 @@ QVariant CTextBrowserHtmlControl::loadResource(int type, const QUrl& name) {
     }
     if (type == QTextDocument::StyleSheetResource) {
         // A sheet imported by another: another copy in the temp folder, or nothing.
-        const QString css = ReadStyleSheet(name.toString(QUrl::FullyDecoded));
+        const QString css = ReadStyleSheet(name.toString());
         return css.isNull() ? QString(u' ') : css;
     }
     return QByteArray(" ");
@@ -438,6 +442,14 @@ void CTextBrowserHtmlControl::ApplyWrap() {
 void CTextBrowserHtmlControl::Relayout() {
     // Picture sizes depend on the settings: let every block be laid out again.
     document()->markContentsDirty(0, document()->characterCount());
+    // The browser sets its scroll bars from the layout before this one; set them for the new.
+    const QSizeF size = document()->size();
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, std::max(0, int(std::ceil(size.width())) - viewport()->width()));
+    h->setPageStep(viewport()->width());
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, std::max(0, int(std::ceil(size.height())) - viewport()->height()));
+    v->setPageStep(viewport()->height());
 }
 
 void CTextBrowserHtmlControl::resizeEvent(QResizeEvent* event) {

@@ -219,16 +219,22 @@ TEST_F(RenderedPagesTest, LclTopicsShowTheirBarHeadingAndTables) {
     }
 }
 
-// Glyphs drawn as the font's "no such character" box.
-int MissingGlyphs(QTextDocument* doc) {
+// Glyphs laid out, and those of them drawn as the font's "no such character" box.
+std::pair<int, int> CountGlyphs(QTextDocument* doc) {
+    int all = 0;
     int missing = 0;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        for (const QGlyphRun& run : b.layout()->glyphRuns()) {
-            for (quint32 index : run.glyphIndexes())
-                missing += index == 0;
+        QTextLayout* layout = b.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            for (const QGlyphRun& run : layout->lineAt(i).glyphRuns()) {
+                for (quint32 index : run.glyphIndexes()) {
+                    ++all;
+                    missing += index == 0;
+                }
+            }
         }
     }
-    return missing;
+    return {all, missing};
 }
 
 TEST_F(RenderedPagesTest, CjkTextFindsFallbackFonts) {
@@ -245,7 +251,9 @@ TEST_F(RenderedPagesTest, CjkTextFindsFallbackFonts) {
     m_control->Send(HtmlControlMessage::Navigate(QStringLiteral("file://") + page.fileName()));
     const QImage shot = Keep("cjk");
     EXPECT_TRUE(m_control->toPlainText().contains(QStringLiteral("\u65e5\u672c\u8a9e")));
-    EXPECT_EQ(MissingGlyphs(m_control->document()), 0);
+    const auto [glyphs, missing] = CountGlyphs(m_control->document());
+    EXPECT_GT(glyphs, 30);
+    EXPECT_EQ(missing, 0);
     ExpectCellsSideBySide(FirstTable());
     // Dark text was drawn for every line.
     EXPECT_GT(CountPixels(shot, Qt::black, 60), 500);
