@@ -2,7 +2,11 @@
 
 #include "platform/CodePage.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
 
 #include <algorithm>
 #include <cstring>
@@ -205,6 +209,90 @@ int IndexAfter(const QString& name, QLatin1StringView scheme) {
     return ok && index >= 0 ? index : -1;
 }
 
+
+// Qt lays out nested tables in time that grows about threefold with every level, and parses deep
+// nesting of any element in quadratic time: a page of a few kilobytes could hold the program for
+// minutes. Elements nested deeper than real pages go are left out (their content stays).
+class CNestingGuard {
+public:
+    bool KeepStart(QStringView name) {
+        const QString lower = name.toString().toLower();
+        if (IsTablePart(lower)) {
+            if (lower == u"table") {
+                if (m_tableDepth >= kMaxTableDepth) {
+                    ++m_droppedTables;
+                    return false;
+                }
+                ++m_tableDepth;
+                return Open(lower);
+            }
+            return m_droppedTables == 0;
+        }
+        if (ClosesItself(lower))
+            return true;
+        return Open(lower);
+    }
+
+    bool KeepEnd(QStringView name) {
+        const QString lower = name.toString().toLower();
+        if (IsTablePart(lower)) {
+            if (lower != u"table")
+                return m_droppedTables == 0;
+            if (m_droppedTables > 0) {
+                --m_droppedTables;
+                return false;
+            }
+            if (m_tableDepth > 0)
+                --m_tableDepth;
+            return Close(lower);
+        }
+        if (ClosesItself(lower))
+            return true;
+        return Close(lower);
+    }
+
+private:
+    static constexpr int kMaxTableDepth = 8;
+    static constexpr int kMaxDepth = 200;
+
+    static bool IsTablePart(const QString& name) {
+        static const QSet<QString> kParts = {u"table"_s, u"tr"_s, u"td"_s, u"th"_s,
+                                             u"thead"_s, u"tbody"_s, u"tfoot"_s, u"caption"_s,
+                                             u"col"_s, u"colgroup"_s};
+        return kParts.contains(name);
+    }
+    // Elements without content, or that pages rarely close: they do not count as nesting.
+    static bool ClosesItself(const QString& name) {
+        static const QSet<QString> kNames = {
+            u"br"_s,   u"img"_s,  u"hr"_s,   u"meta"_s, u"link"_s,  u"input"_s, u"area"_s,
+            u"base"_s, u"param"_s, u"embed"_s, u"wbr"_s, u"source"_s, u"frame"_s, u"p"_s,
+            u"li"_s,   u"dt"_s,   u"dd"_s,   u"option"_s, u"html"_s, u"head"_s, u"body"_s};
+        return kNames.contains(name);
+    }
+    bool Open(const QString& name) {
+        if (m_depth >= kMaxDepth) {
+            ++m_dropped[name];
+            return false;
+        }
+        ++m_depth;
+        return true;
+    }
+    bool Close(const QString& name) {
+        auto it = m_dropped.find(name);
+        if (it != m_dropped.end() && *it > 0) {
+            --*it;
+            return false;
+        }
+        if (m_depth > 0)
+            --m_depth;
+        return true;
+    }
+
+    int m_depth = 0;
+    int m_tableDepth = 0;
+    int m_droppedTables = 0;
+    QHash<QString, int> m_dropped;
+};
 } // namespace
 
 QByteArray DeclaredCharset(const QByteArray& page) {
@@ -376,11 +464,30 @@ PreparedPage PreparePage(const QString& text,
         copied = tag.end;
     };
 
+    CNestingGuard nesting;
+    // Leaves the tag text[lt, end) out of the page.
+    auto drop = [&](qsizetype lt, qsizetype end) {
+        copyTo(lt);
+        copied = end;
+    };
+
     while (i < size) {
         const qsizetype lt = text.indexOf(u'<', i);
         if (lt < 0 || lt + 1 >= size)
             break;
         const QChar next = text[lt + 1];
+        if (next == u'/' && lt + 2 < size && IsAsciiLetter(text[lt + 2])) {
+            const qsizetype end = text.indexOf(u'>', lt + 2);
+            if (end < 0)
+                break;
+            qsizetype nameEnd = lt + 2;
+            while (nameEnd < end && !IsSpace(text[nameEnd]) && text[nameEnd] != u'/')
+                ++nameEnd;
+            if (!nesting.KeepEnd(QStringView(text).mid(lt + 2, nameEnd - lt - 2)))
+                drop(lt, end + 1);
+            i = end + 1;
+            continue;
+        }
         if (next == u'!' || next == u'?' || next == u'/') {
             qsizetype end;
             if (text.mid(lt, 4) == u"<!--") {
@@ -403,6 +510,10 @@ PreparedPage PreparePage(const QString& text,
         if (!ParseStartTag(text, lt + 1, tag))
             break;
         i = tag.end;
+        if (!nesting.KeepStart(tag.name)) {
+            drop(lt, tag.end);
+            continue;
+        }
         if (EqualsNoCase(tag.name, QLatin1StringView("img"))) {
             if (const Attribute* src = tag.Find(QLatin1StringView("src"))) {
                 replaceValue(lt, tag, *src, PictureName(int(page.pictures.size())));

@@ -13,11 +13,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,9 @@ constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
 
 // Text sizes from smallest to largest, relative to the desktop's normal size (medium).
 constexpr double kTextScale[5] = {0.75, 0.875, 1.0, 1.25, 1.5};
+
+// Where a format keeps the font size the page gave, before the reader's text size scaled it.
+constexpr int kGivenFontSize = QTextFormat::UserProperty + 1;
 
 // Blank space around the page, as browsers leave around a body.
 constexpr qreal kPageMargin = 8;
@@ -188,7 +194,17 @@ void CTextBrowserHtmlControl::ShowPage(const QString& path, const QString& ancho
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
     if (layout->handlerForObject(QTextFormat::ImageObject) != this)
         layout->registerHandler(QTextFormat::ImageObject, this);
+    if (m_nTextSize != kMediumTextSize) {
+        // Sizes the page gives relative to the text are taken at the desktop's size, then
+        // scaled with everything else.
+        clear();
+        document()->setDefaultFont(PageFont(kMediumTextSize));
+    }
     setHtml(page.html);
+    if (m_nTextSize != kMediumTextSize) {
+        document()->setDefaultFont(PageFont(m_nTextSize));
+        ScaleGivenFontSizes();
+    }
     // Lay the whole page out now: its pictures are asked for while it loads, in page order.
     document()->size();
 
@@ -418,16 +434,79 @@ QByteArray CTextBrowserHtmlControl::ToBookText(const QString& text) const {
     return out;
 }
 
-void CTextBrowserHtmlControl::ApplyFont() {
+QFont CTextBrowserHtmlControl::PageFont(int textSize) const {
     QFont font = QApplication::font();
-    const double scale = kTextScale[std::clamp(m_nTextSize, 0, 4)];
+    const double scale = kTextScale[std::clamp(textSize, 0, 4)];
     if (font.pointSizeF() > 0)
         font.setPointSizeF(font.pointSizeF() * scale);
     else if (font.pixelSize() > 0)
         font.setPixelSize(std::max(1, int(font.pixelSize() * scale + 0.5)));
     font.setStyleStrategy(m_bClearType ? QFont::PreferAntialias : QFont::NoAntialias);
-    setFont(font);
-    document()->setDefaultFont(font);
+    return font;
+}
+
+void CTextBrowserHtmlControl::ApplyFont() {
+    // The widget keeps the desktop's size; the page's text takes the reader's.
+    m_bApplyingFont = true;
+    setFont(PageFont(kMediumTextSize));
+    m_bApplyingFont = false;
+    document()->setDefaultFont(PageFont(m_nTextSize));
+    ScaleGivenFontSizes();
+}
+
+void CTextBrowserHtmlControl::ScaleGivenFontSizes() {
+    // Sizes a page gives in points or pixels do not follow the default font: scale them from
+    // the size the page gave, kept in the format.
+    const double scale = kTextScale[std::clamp(m_nTextSize, 0, 4)];
+    QTextDocument* doc = document();
+    struct Change {
+        int from;
+        int length;
+        QTextCharFormat format;
+    };
+    std::vector<Change> changes;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            const bool pixels = format.hasProperty(QTextFormat::FontPixelSize);
+            if (!pixels && !format.hasProperty(QTextFormat::FontPointSize))
+                continue;
+            if (!format.hasProperty(kGivenFontSize)) {
+                if (scale == 1.0)
+                    continue;
+                format.setProperty(kGivenFontSize,
+                                   pixels ? qreal(format.intProperty(QTextFormat::FontPixelSize))
+                                          : format.doubleProperty(QTextFormat::FontPointSize));
+            }
+            const qreal given = format.doubleProperty(kGivenFontSize);
+            if (pixels)
+                format.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(given * scale)));
+            else
+                format.setProperty(QTextFormat::FontPointSize, given * scale);
+            changes.push_back({fragment.position(), fragment.length(), format});
+        }
+    }
+    if (changes.empty())
+        return;
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (const Change& change : changes) {
+        cursor.setPosition(change.from);
+        cursor.setPosition(change.from + change.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
+    }
+    cursor.endEditBlock();
+}
+
+void CTextBrowserHtmlControl::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    // The browser gives the document the widget's font when that changes.
+    if (event->type() == QEvent::FontChange && !m_bApplyingFont) {
+        m_bApplyingFont = true;
+        ApplyFont();
+        m_bApplyingFont = false;
+    }
 }
 
 void CTextBrowserHtmlControl::ApplyWrap() {

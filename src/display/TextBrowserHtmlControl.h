@@ -57,6 +57,7 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct PictureSlot {
@@ -67,7 +68,9 @@ private:
 
     void Load(const QString& url);
     void ShowPage(const QString& path, const QString& anchor);
+    QFont PageFont(int textSize) const;
     void ApplyFont();
+    void ScaleGivenFontSizes();
     void ApplyWrap();
     void Relayout();
     void OnAnchorClicked(const QUrl& url);
@@ -96,7 +99,9 @@ private:
 
     bool m_bFitToWindow = true;
     bool m_bClearType = true;
-    int m_nTextSize = 2;
+    static constexpr int kMediumTextSize = 2;
+    int m_nTextSize = kMediumTextSize;
+    bool m_bApplyingFont = false;
     bool m_bContextMenu = false;
     bool m_bScripting = false;
 

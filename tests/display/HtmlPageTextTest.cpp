@@ -145,3 +145,44 @@ TEST(PreparePage, BrokenMarkupEndsTheScanWithTheRestAsItIs) {
 }
 
 } // namespace
+
+namespace {
+
+QString Repeat(const QString& piece, int times) {
+    QString out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+TEST(PreparePage, TablesNestedTooDeepLoseTheirMarkupNotTheirText) {
+    const QString text = Repeat(QStringLiteral("<table><tr><td>t"), 20) + QStringLiteral("x") +
+                         Repeat(QStringLiteral("</td></tr></table>"), 20) +
+                         QStringLiteral("<table><tr><td>after</td></tr></table>");
+    const PreparedPage page = Prepare(text);
+    EXPECT_EQ(page.html.count(QStringLiteral("<table>")), 9);
+    EXPECT_EQ(page.html.count(QStringLiteral("</table>")), 9);
+    EXPECT_EQ(page.html.count(QStringLiteral("<td>")), 9);
+    // Twelve tables dropped, each with six tag names holding a "t".
+    EXPECT_EQ(page.html.count(u't'), text.count(u't') - 12 * 6);
+    EXPECT_TRUE(page.html.contains(QStringLiteral("tx</td>")));
+    EXPECT_TRUE(page.html.endsWith(QStringLiteral("<table><tr><td>after</td></tr></table>")));
+}
+
+TEST(PreparePage, ElementsNestedTooDeepAreLeftOut) {
+    const QString text = Repeat(QStringLiteral("<div class=a>"), 5000) + QStringLiteral("deep") +
+                         Repeat(QStringLiteral("</div>"), 5000) + QStringLiteral("<b>after</b>");
+    const PreparedPage page = Prepare(text);
+    EXPECT_EQ(page.html.count(QStringLiteral("<div class=a>")), 200);
+    EXPECT_EQ(page.html.count(QStringLiteral("</div>")), 200);
+    EXPECT_TRUE(page.html.endsWith(QStringLiteral("deep") + Repeat(QStringLiteral("</div>"), 200) +
+                                   QStringLiteral("<b>after</b>")));
+}
+
+TEST(PreparePage, ParagraphsAndItemsLeftOpenDoNotCountAsNesting) {
+    const QString text = QStringLiteral("<ul>") + Repeat(QStringLiteral("<li><p>item"), 3000) +
+                         QStringLiteral("</ul><i>end</i>");
+    EXPECT_EQ(Prepare(text).html, text);
+}
+
+} // namespace

@@ -317,21 +317,47 @@ TEST_F(ControlTest, FitToWindowScalesWidePicturesOrScrollsSideways) {
     EXPECT_EQ(m_host->m_seen.size(), 1);
 }
 
-TEST_F(ControlTest, TextSizesGrowFromSmallestToLargest) {
-    Show("<html><body><p>Some text that runs for a while, so that it wraps at the window's "
-         "width when the letters get larger, and a second paragraph follows.</p>"
-         "<h1>A heading</h1><p>More text.</p></body></html>");
-    qreal previous = 0;
+struct TextSizeCase {
+    const char* name;
+    const char* html;
+};
+
+class TextSizeTest : public ControlTest, public ::testing::WithParamInterface<TextSizeCase> {};
+
+TEST_P(TextSizeTest, TextGrowsFromSmallestToLargest) {
+    const QByteArray page = QByteArray(GetParam().html) +
+                            "<p>Some text that runs for a while, so that it wraps at the window's "
+                            "width when the letters get larger, and a second paragraph follows."
+                            "</p><h1>A heading</h1><p>More text.</p></body></html>";
+    // Chosen before the page loads, then changed while it shows: the same sizes either way.
+    QList<qreal> loaded;
     for (int size = 0; size <= 4; ++size) {
         m_control->Send(HtmlControlMessage::Setting(kHtmlTextSize, size));
-        const qreal height = m_control->document()->size().height();
-        EXPECT_GT(height, previous) << "size " << size;
-        previous = height;
+        Show(page);
+        loaded.append(m_control->document()->size().height());
+        if (size > 0)
+            EXPECT_GT(loaded[size], loaded[size - 1]) << "size " << size;
+    }
+    for (int size = 4; size >= 0; --size) {
+        m_control->Send(HtmlControlMessage::Setting(kHtmlTextSize, size));
+        EXPECT_EQ(m_control->document()->size().height(), loaded[size]) << "size " << size;
     }
     m_control->Send(HtmlControlMessage::Setting(kHtmlTextSize, 2));
     EXPECT_EQ(m_control->document()->defaultFont().pointSizeF(),
               QApplication::font().pointSizeF());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TextSizeTest,
+    ::testing::Values(
+        TextSizeCase{"NoSizesGiven", "<html><body>"},
+        TextSizeCase{"PixelSizesInStyleSheet",
+                     "<html><head><style>body, p { font-size: 14px } h1 { font-size: 20px }"
+                     "</style></head><body>"},
+        TextSizeCase{"PointAndRelativeSizes",
+                     "<html><head><style>p { font-size: 11pt } h1 { font-size: 150% }</style>"
+                     "</head><body>"}),
+    [](const ::testing::TestParamInfo<TextSizeCase>& info) { return std::string(info.param.name); });
 
 // Shades strictly between black and white among the pixels of black text on white.
 int GreyPixels(const QImage& image) {
@@ -405,6 +431,25 @@ TEST_F(ControlTest, AnswersThatComeLateOrForAnotherCookieAreIgnored) {
     EXPECT_EQ(CountPixels(shot, Qt::red, 10), 0);
     EXPECT_EQ(CountPixels(shot, Qt::green, 10), 0);
     EXPECT_GE(CountPixels(shot, QColor(200, 60, 60), 10), 8); // the placeholder
+}
+
+} // namespace
+
+namespace {
+
+// Without a bound, each of these would hold the widget for minutes or more.
+TEST_F(ControlTest, DeeplyNestedPagesLoad) {
+    QByteArray tables;
+    for (int i = 0; i < 40; ++i)
+        tables += "<table><tr><td>";
+    Show(tables + "inside tables");
+    EXPECT_TRUE(m_control->toPlainText().contains(QStringLiteral("inside tables")));
+
+    QByteArray blocks;
+    for (int i = 0; i < 20000; ++i)
+        blocks += i % 2 ? "<blockquote>" : "<ul><li>";
+    Show(blocks + "inside blocks");
+    EXPECT_TRUE(m_control->toPlainText().contains(QStringLiteral("inside blocks")));
 }
 
 } // namespace
