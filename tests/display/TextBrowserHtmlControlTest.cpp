@@ -335,8 +335,9 @@ TEST_P(TextSizeTest, TextGrowsFromSmallestToLargest) {
         m_control->Send(HtmlControlMessage::Setting(kHtmlTextSize, size));
         Show(page);
         loaded.append(m_control->document()->size().height());
-        if (size > 0)
+        if (size > 0) {
             EXPECT_GT(loaded[size], loaded[size - 1]) << "size " << size;
+        }
     }
     for (int size = 4; size >= 0; --size) {
         m_control->Send(HtmlControlMessage::Setting(kHtmlTextSize, size));
