@@ -55,6 +55,8 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     m_views[1].ownId = kContentsViewId;
     m_views[2].ownId = kTopicViewId;
     setWindowTitle(QString::fromLatin1(StringTable::kAppNameText));
+    // The first size of the window at each start; nothing about it is saved.
+    resize(1000, 720);
 
     CreateMenu();
     CreateToolbar();

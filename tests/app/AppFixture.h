@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/QuillonApp.h"
 #include "app/QuillonDoc.h"
+#include "app/QuillonView.h"
 #include "display/HtmlView.h"
 #include "display/RecordingHtmlControl.h"
 #include "platform/DocumentFramework.h"
@@ -75,10 +76,18 @@ protected:
         m_app = std::make_unique<CQuillonApp>();
         FrameViews views;
         views.splash = [] { return new QWidget; };
-        views.contents = [this] {
-            m_contents = new CFakeContentsView;
-            return static_cast<IContentsView*>(m_contents);
-        };
+        if (m_bRealContentsView) {
+            views.contents = [this] {
+                IContentsView* view = CQuillonApp::DefaultViews(*m_app->Document()).contents();
+                m_tree = static_cast<CQuillonView*>(view->Widget());
+                return view;
+            };
+        } else {
+            views.contents = [this] {
+                m_contents = new CFakeContentsView;
+                return static_cast<IContentsView*>(m_contents);
+            };
+        }
         views.topic = [this] {
             m_topic = new CHtmlVIew(&m_control, m_app->Document());
             return m_topic;
@@ -94,6 +103,9 @@ protected:
     CMessageBoxRecorder m_boxes;
     CRecordingHtmlControl m_control;
     std::unique_ptr<CQuillonApp> m_app;
+    // The program's own contents view instead of the recording one.
+    bool m_bRealContentsView = false;
     CFakeContentsView* m_contents = nullptr; // owned by the frame
+    CQuillonView* m_tree = nullptr;          // owned by the frame, with m_bRealContentsView
     CHtmlVIew* m_topic = nullptr;            // owned by the frame
 };

@@ -1,0 +1,200 @@
+#include "app/AppFixture.h"
+#include "app/SearchDlg.h"
+#include "book/ContentsModel.h"
+#include "support/ChmcmdBook.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+
+namespace {
+
+// Welcome, a heading without a topic with two pages under it, and a last page.
+const QByteArray kContents =
+    "<UL>"
+    "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Welcome\">"
+    "<param name=\"Local\" value=\"index.htm\"></OBJECT>"
+    "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Fruit\"></OBJECT>"
+    "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Apples\">"
+    "<param name=\"Local\" value=\"fruit/apples.htm\"></OBJECT>"
+    "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Pears\">"
+    "<param name=\"Local\" value=\"fruit/pears.htm\"></OBJECT></UL>"
+    "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Later\"></OBJECT>"
+    "</UL>";
+
+class ContentsInFrame : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        m_bRealContentsView = true;
+        m_book.title = "Orchard";
+        m_book.defaultTopic = "index.htm";
+        m_book.contents = kContents;
+        m_book.files["index.htm"] = "<html><body>welcome</body></html>";
+        m_book.files["fruit/apples.htm"] = "<html><body>apples</body></html>";
+        m_book.files["fruit/pears.htm"] = "<html><body>pears</body></html>";
+        m_path = m_book.Build();
+        ASSERT_FALSE(m_path.isEmpty()) << m_book.Output().toStdString();
+        ASSERT_TRUE(Start({m_path}));
+        ASSERT_NE(m_tree, nullptr);
+        m_tree->ShowItems();
+        m_tree->expandAll();
+    }
+    QModelIndex IndexOfPath(const QByteArray& path) {
+        return m_tree->Model().IndexOf(m_tree->FindItemByPath(path));
+    }
+    void Tap(const QModelIndex& index) {
+        const QPoint at = m_tree->visualRect(index).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, m_tree->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_tree->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, m_tree->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(m_tree->viewport(), &release);
+    }
+
+    CChmcmdBook m_book;
+    QString m_path;
+};
+
+} // namespace
+
+TEST_F(ContentsInFrame, TheBookFillsTheTreeAndTheCommandsWalkIt) {
+    CMainFrame& frame = *Frame();
+    EXPECT_EQ(m_tree->Model().Count(), 5);
+    EXPECT_FALSE(m_tree->IsLoading());
+    EXPECT_TRUE(frame.m_bContentsReady);
+    ASSERT_EQ(m_topic->m_strTopicPath, "/index.htm");
+
+    // Next skips the heading; the last item has no topic, so next wraps to the first.
+    const char* const forward[] = {"/fruit/apples.htm", "/fruit/pears.htm", "/index.htm",
+                                   "/fruit/apples.htm"};
+    ASSERT_TRUE(frame.SwitchToView(kContentsViewId));
+    for (const char* expected : forward) {
+        EXPECT_TRUE(frame.OnCommand(kCmdNextTopic));
+        EXPECT_EQ(m_topic->m_strTopicPath, expected);
+        EXPECT_EQ(frame.m_nActiveViewId, kTopicViewId);
+    }
+    // Previous: back over the heading, then from the first to the last item with a topic.
+    const char* const backward[] = {"/index.htm", "/fruit/pears.htm", "/fruit/apples.htm"};
+    for (const char* expected : backward) {
+        EXPECT_TRUE(frame.OnCommand(kCmdPreviousTopic));
+        EXPECT_EQ(m_topic->m_strTopicPath, expected);
+    }
+    // None of it moved the view radio mark.
+    EXPECT_EQ(frame.ContentsRadio(), kCmdTextRadio);
+}
+
+TEST_F(ContentsInFrame, AfterBackNextContinuesFromTheTopicBackShowed) {
+    CMainFrame& frame = *Frame();
+    frame.OnCommand(kCmdNextTopic); // apples
+    frame.OnCommand(kCmdNextTopic); // pears
+    ASSERT_EQ(m_topic->m_strTopicPath, "/fruit/pears.htm");
+    EXPECT_TRUE(frame.OnCommand(kCmdBack));
+    EXPECT_EQ(m_topic->m_strTopicPath, "/fruit/apples.htm");
+    EXPECT_TRUE(m_tree->IsPositionStale());
+    EXPECT_TRUE(frame.OnCommand(kCmdNextTopic));
+    EXPECT_EQ(m_topic->m_strTopicPath, "/fruit/pears.htm");
+    EXPECT_FALSE(m_tree->IsPositionStale());
+}
+
+TEST_F(ContentsInFrame, TapShowsTheTopicAndTappingTheSelectedItemShowsItAgain) {
+    CMainFrame& frame = *Frame();
+    ASSERT_TRUE(frame.SwitchToView(kContentsViewId));
+    const QModelIndex pears = IndexOfPath("/fruit/pears.htm");
+    ASSERT_TRUE(pears.isValid());
+    const int before = m_control.Count(kHtmlNavigate);
+    Tap(pears);
+    EXPECT_EQ(m_topic->m_strTopicPath, "/fruit/pears.htm");
+    EXPECT_EQ(frame.m_nActiveViewId, kTopicViewId);
+    EXPECT_EQ(m_control.Count(kHtmlNavigate), before + 1);
+
+    // Back to the tree with the switch: the selection is already on pears and nothing reloads.
+    frame.ToggleContentsView();
+    EXPECT_EQ(frame.m_nActiveViewId, kContentsViewId);
+    EXPECT_EQ(m_control.Count(kHtmlNavigate), before + 1);
+    // Tapping the selected item shows it again.
+    Tap(pears);
+    EXPECT_EQ(frame.m_nActiveViewId, kTopicViewId);
+    EXPECT_EQ(m_control.Count(kHtmlNavigate), before + 2);
+}
+
+TEST_F(ContentsInFrame, SwitchingToTheTreeSelectsTheItemOfTheTopicOnShow) {
+    CMainFrame& frame = *Frame();
+    m_topic->ShowTopic("/fruit/apples.htm");
+    const int before = m_control.Count(kHtmlNavigate);
+    EXPECT_TRUE(frame.OnCommand(kCmdToggleContents));
+    EXPECT_EQ(frame.m_nActiveViewId, kContentsViewId);
+    EXPECT_EQ(m_tree->currentIndex(), IndexOfPath("/fruit/apples.htm"));
+    EXPECT_EQ(m_control.Count(kHtmlNavigate), before);
+    EXPECT_FALSE(m_tree->IsSuppressSelOpen());
+    // A topic without an item leaves the selection as it was.
+    frame.ToggleContentsView();
+    m_topic->m_strTopicPath = "/not-in-the-contents.htm";
+    frame.ToggleContentsView();
+    EXPECT_EQ(m_tree->currentIndex(), IndexOfPath("/fruit/apples.htm"));
+    EXPECT_FALSE(m_tree->IsSuppressSelOpen());
+}
+
+TEST_F(ContentsInFrame, ClosingTheBookEmptiesTheTree) {
+    Frame()->close();
+    EXPECT_EQ(m_tree->Model().Count(), 0);
+    EXPECT_TRUE(m_tree->IsLoading());
+}
+
+// The large real book from end to end: open, the first contents entry, a search result, Back.
+TEST_F(AppFixture, LclFromOpenToBack) {
+    const QString lcl = QStringLiteral(QUILLON_LCL_CHM);
+    if (!QFileInfo::exists(lcl))
+        GTEST_SKIP() << "lcl.chm is not installed";
+    m_bRealContentsView = true;
+    ASSERT_TRUE(Start({lcl}));
+    CMainFrame& frame = *Frame();
+    EXPECT_TRUE(frame.m_bBookOpen);
+    EXPECT_FALSE(frame.windowTitle().isEmpty());
+    EXPECT_NE(frame.windowTitle(), "Quillon");
+    EXPECT_EQ(frame.m_nActiveViewId, kTopicViewId);
+    m_tree->ShowItems();
+    ASSERT_GT(m_tree->Model().Count(), 3000);
+    const QString defaultTopic = m_topic->m_strTopicPath;
+
+    // The first contents entry with a topic, chosen in the tree.
+    ASSERT_TRUE(frame.OnCommand(kCmdToggleContents));
+    QModelIndex first = m_tree->Model().index(0, 0);
+    while (first.isValid() && !m_tree->Model().HasPath(CContentsModel::HandleOf(first)))
+        first = m_tree->Model().index(0, 0, first);
+    ASSERT_TRUE(first.isValid());
+    m_tree->setCurrentIndex(first);
+    const QString firstTopic = m_topic->m_strTopicPath;
+    EXPECT_EQ(frame.m_nActiveViewId, kTopicViewId);
+    EXPECT_EQ(firstTopic.toUtf8().toLower(),
+              m_tree->Model().Path(CContentsModel::HandleOf(first)).toLower());
+    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join("|").toStdString();
+
+    // A search result.
+    QString chosen;
+    frame.SetSearchDialogRunner([&](CSearchDlg& dialog) {
+        dialog.OnInitDialog();
+        static_cast<QLineEdit*>(dialog.Control(kIdcWord))->setText("tbutton");
+        dialog.OnListTopics();
+        ASSERT_GT(dialog.m_listTopics->count(), 0);
+        dialog.m_listTopics->setCurrentRow(0);
+        dialog.OnDisplay();
+        chosen = dialog.m_strChosenUrl;
+    });
+    ASSERT_TRUE(frame.OnCommand(kCmdSearchMenu));
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(frame.m_strLastSearchWord, "tbutton");
+    EXPECT_NE(m_topic->m_strTopicPath, firstTopic);
+    EXPECT_TRUE(m_topic->m_strTopicPath.endsWith(chosen.section('/', -1), Qt::CaseInsensitive))
+        << m_topic->m_strTopicPath.toStdString() << " " << chosen.toStdString();
+
+    // Back shows the first entry again.
+    EXPECT_TRUE(frame.OnCommand(kCmdBack));
+    EXPECT_EQ(m_topic->m_strTopicPath, firstTopic);
+    EXPECT_TRUE(frame.OnCommand(kCmdBack));
+    EXPECT_EQ(m_topic->m_strTopicPath, defaultTopic);
+    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join("|").toStdString();
+}
