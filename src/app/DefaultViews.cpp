@@ -3,6 +3,9 @@
 #include "app/QuillonDoc.h"
 #include "app/QuillonView.h"
 #include "app/SplashView.h"
+#include "display/HtmlView.h"
+#include "display/TextBrowserHtmlControl.h"
+#include "platform/AppServices.h"
 
 namespace {
 
@@ -41,6 +44,14 @@ FrameViews CQuillonApp::DefaultViews(CQuillonDoc& document) {
         auto* link = new CContentsViewLink(view);
         QObject::connect(view, &QObject::destroyed, [link] { delete link; });
         return link;
+    };
+    views.topic = [&document] {
+        auto* control = new CTextBrowserHtmlControl(AppServices().TempFolder());
+        control->SetBookSource(&document);
+        auto* view = new CHtmlVIew(control, &document);
+        // The view takes the control into itself at its first update; until then it holds it.
+        control->setParent(view);
+        return view;
     };
     return views;
 }

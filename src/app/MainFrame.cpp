@@ -294,6 +294,8 @@ bool CMainFrame::Create(const FrameViews& views) {
 }
 
 void CMainFrame::InitialUpdateViews() {
+    if (m_pTopicView)
+        m_pTopicView->OnInitialUpdate();
     if (m_pContentsView)
         m_pContentsView->OnInitialUpdate();
 }

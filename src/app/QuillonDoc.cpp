@@ -45,7 +45,7 @@ bool CQuillonDoc::LoadBook(const QString& path) {
         m_book.reset();
         frame->m_bBookOpen = false;
     }
-    // IMAGE-WIRE topic->ClearImageCache();
+    topic->ClearImageCache();
 
     m_book.reset(new (std::nothrow) CChmBook(contents->Tree(), contents->ItemListSlot()));
     if (!m_book) {
@@ -95,7 +95,8 @@ void CQuillonDoc::UnloadBook() {
             if (topic)
                 topic->DiscardPageFile();
         }
-        // IMAGE-WIRE if (topic) topic->ClearImageCache();
+        if (topic)
+            topic->ClearImageCache();
         if (contents)
             contents->ClearCurrentItem();
         CDocument::OnCloseDocument();

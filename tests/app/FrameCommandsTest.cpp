@@ -250,8 +250,17 @@ TEST_F(AppFixture, EachOpenReturnsTheSettingsToTheirDefaults) {
     EXPECT_TRUE(frame.m_strLastSearchWord.isEmpty());
     EXPECT_EQ(frame.ContentsRadio(), kCmdTextRadio);
     EXPECT_FALSE(m_topic->CanGoBack());
-    // Medium went to the control once, by the open.
-    EXPECT_EQ(m_control.Count(kHtmlTextSize), 1);
+    // Medium went to the control from the open, and the views' update that follows the open put
+    // the control back to its five defaults, in order.
+    EXPECT_EQ(m_control.Count(kHtmlTextSize), 2);
+    const QList<HtmlControlMessage>& sent = m_control.Messages();
+    ASSERT_GE(sent.size(), 5);
+    const int settings[][2] = {{kHtmlFitToWindow, 1}, {kHtmlClearType, 1}, {kHtmlTextSize, 2},
+                               {kHtmlContextMenu, 1}, {kHtmlScripting, 1}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(sent[sent.size() - 5 + i].msg, settings[i][0]) << i;
+        EXPECT_EQ(sent[sent.size() - 5 + i].value, settings[i][1]) << i;
+    }
     frame.UpdateCommandUI();
     EXPECT_TRUE(frame.Action(kCmdTextMedium)->isChecked());
     EXPECT_TRUE(frame.Action(kCmdFitToWindow)->isChecked());
