@@ -4,12 +4,7 @@
 #include "app/QuillonView.h"
 #include "app/SplashView.h"
 #include "display/HtmlView.h"
-// The control lands separately; until its header is there the program has no topic view and
-// its start-up fails.
-#if __has_include("display/TextBrowserHtmlControl.h")
 #include "display/TextBrowserHtmlControl.h"
-#define QUILLON_HAS_HTML_CONTROL 1
-#endif
 #include "platform/AppServices.h"
 
 namespace {
@@ -50,7 +45,6 @@ FrameViews CQuillonApp::DefaultViews(CQuillonDoc& document) {
         QObject::connect(view, &QObject::destroyed, [link] { delete link; });
         return link;
     };
-#ifdef QUILLON_HAS_HTML_CONTROL
     views.topic = [&document] {
         auto* control = new CTextBrowserHtmlControl(AppServices().TempFolder());
         control->SetBookSource(&document);
@@ -59,6 +53,5 @@ FrameViews CQuillonApp::DefaultViews(CQuillonDoc& document) {
         control->setParent(view);
         return view;
     };
-#endif
     return views;
 }

@@ -84,12 +84,19 @@ QByteArray DesktopEntry(const QString& executable) {
 
 bool WriteDesktopEntry(const QString& executable) {
     const QString path = DesktopEntryPath();
+    const QByteArray entry = DesktopEntry(executable);
+    {
+        // An entry that already says the same is left alone: no write at each start.
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry)
+            return true;
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(DesktopEntry(executable));
+    file.write(entry);
     return file.commit();
 }
 

@@ -50,7 +50,8 @@ void CRecentFileList::Save() {
             m_settings->remove(key);
     }
     m_settings->endGroup();
-    m_settings->sync();
+    // Written to disk by the settings object itself, when the program is idle or ends: a disk
+    // flush here would hold up the book that was just opened.
 }
 
 void CRecentFileList::Add(const QString& path) {

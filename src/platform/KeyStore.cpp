@@ -78,7 +78,12 @@ CKeyStoreKey::~CKeyStoreKey() {
 bool CKeyStoreKey::SetString(const QString& name, const QString& value) {
     if (!m_settings)
         return false;
-    m_settings->setValue(ValueKey(m_subKey, name), value);
+    const QString key = ValueKey(m_subKey, name);
+    // The same value again costs no write (and no disk flush) at each start.
+    const QVariant current = m_settings->value(key);
+    if (current.isValid() && current.toString() == value)
+        return true;
+    m_settings->setValue(key, value);
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }
