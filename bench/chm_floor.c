@@ -1,6 +1,11 @@
 /* The least a CHM reader must do to show a book's contents: open the archive with CHMLib,
  * enumerate every entry, and read the sitemap (the first entry whose name ends in ".hhc") into
- * memory. The floor that `quillon-cli info` is measured against, as a whole process. */
+ * memory. The floor that `quillon-cli info` is measured against, as a whole process.
+ *
+ *     chm_floor BOOK.chm [SITEMAP]
+ *
+ * Books compiled by chmcmd hide their first directory chunk from CHMLib's enumeration, and the
+ * sitemap may be in it: SITEMAP ("/big.hhc") is then resolved by name instead. */
 
 #include <chm_lib.h>
 
@@ -32,8 +37,8 @@ int main(int argc, char **argv) {
     unsigned char *text;
     LONGINT64 read = 0;
 
-    if (argc != 2) {
-        fputs("usage: chm_floor BOOK.chm\n", stderr);
+    if (argc != 2 && argc != 3) {
+        fputs("usage: chm_floor BOOK.chm [SITEMAP]\n", stderr);
         return 2;
     }
     archive = chm_open(argv[1]);
@@ -43,6 +48,9 @@ int main(int argc, char **argv) {
     }
     memset(&listing, 0, sizeof listing);
     chm_enumerate(archive, CHM_ENUMERATE_ALL, on_entry, &listing);
+    if (!listing.found && argc == 3 &&
+        chm_resolve_object(archive, argv[2], &listing.contents) == CHM_RESOLVE_SUCCESS)
+        listing.found = 1;
     if (listing.found) {
         text = malloc((size_t)listing.contents.length + 1);
         if (!text) {

@@ -28,7 +28,8 @@ extern char** environ;
 namespace {
 
 struct Sample {
-    double ms = 0;
+    double ms = 0;    // wall time
+    double cpuMs = 0; // user and system time: less moved by other loads on a shared machine
     long maxRssKb = 0;
 };
 
@@ -58,6 +59,8 @@ bool Run(const std::vector<std::string>& args, Sample& sample) {
     if (wait4(pid, &status, 0, &usage) != pid)
         return false;
     sample.ms = Now() - start;
+    sample.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     sample.maxRssKb = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -87,7 +90,8 @@ int main(int argc, char** argv) {
         return 1;
     const std::string path = book.toStdString();
     const std::vector<std::string> cli = {QUILLON_CLI, "info", path};
-    const std::vector<std::string> floor = {QUILLON_CHM_FLOOR, path};
+    // chmcmd's books hide the sitemap from CHMLib's enumeration; the floor then resolves it.
+    const std::vector<std::string> floor = {QUILLON_CHM_FLOOR, path, "/big.hhc"};
 
     Sample sample;
     // One untimed run each, so both start from a warm page cache.
@@ -95,7 +99,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a program failed on %s\n", path.c_str());
         return 1;
     }
-    std::vector<double> cliMs, floorMs, cliRss, floorRss;
+    std::vector<double> cliMs, floorMs, cliCpu, floorCpu, cliRss, floorRss;
     for (int i = 0; i < runs; ++i) {
         // Alternate which goes first, so neither always follows the other.
         for (int which = 0; which < 2; ++which) {
@@ -103,14 +107,18 @@ int main(int argc, char** argv) {
             if (!Run(isCli ? cli : floor, sample))
                 return 1;
             (isCli ? cliMs : floorMs).push_back(sample.ms);
+            (isCli ? cliCpu : floorCpu).push_back(sample.cpuMs);
             (isCli ? cliRss : floorRss).push_back(double(sample.maxRssKb));
         }
     }
     const double c = Median(cliMs), f = Median(floorMs);
+    const double cc = Median(cliCpu), fc = Median(floorCpu);
     std::printf("book: %s\n", path.c_str());
-    std::printf("quillon-cli info: median %.1f ms, peak RSS %.0f KB (%d runs)\n", c,
-                Median(cliRss), runs);
-    std::printf("chm_floor:        median %.1f ms, peak RSS %.0f KB\n", f, Median(floorRss));
-    std::printf("quillon-cli info / chm_floor = %.2fx (target at most 1.50x)\n", c / f);
+    std::printf("quillon-cli info: median %.1f ms wall, %.1f ms cpu, peak RSS %.0f KB (%d runs)\n",
+                c, cc, Median(cliRss), runs);
+    std::printf("chm_floor:        median %.1f ms wall, %.1f ms cpu, peak RSS %.0f KB\n", f, fc,
+                Median(floorRss));
+    std::printf("quillon-cli info / chm_floor = %.2fx wall, %.2fx cpu (target at most 1.50x)\n",
+                c / f, cc / fc);
     return 0;
 }

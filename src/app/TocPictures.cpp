@@ -65,7 +65,10 @@ PictureDesign DesignFor(int index) {
 
 QPen Outline(const QColor& colour, qreal width = 1.0) {
     QPen pen(colour, width);
+    // Square corners stay square; the sharp corners of a page's fold are cut instead of running
+    // out into a spike.
     pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(1.5);
     pen.setCapStyle(Qt::FlatCap);
     return pen;
 }

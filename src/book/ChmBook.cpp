@@ -94,11 +94,6 @@ bool CChmBook::Open(const QString& path) {
     m_archive = chm_open(QFile::encodeName(path).constData());
     if (!m_archive)
         return false;
-    // CHMLib keeps 5 decompressed blocks by default, too few for a search, which jumps between
-    // five objects: 256 blocks (8 MB at the usual 32 KB, allocated only as blocks are used)
-    // cover the whole index of a large book, and a search then takes milliseconds, not seconds.
-    chm_set_param(m_archive, CHM_PARAM_MAX_BLOCKS_CACHED, CChmBook::kCachedBlocks);
-
     ListEntries(layout);
     FindSectionSizes();
     // The contents' names are converted in the book's code page, so it is chosen first.
@@ -117,6 +112,13 @@ bool CChmBook::Open(const QString& path) {
             m_itemListSlot->clear();
         }
     }
+
+    // CHMLib keeps 5 decompressed blocks by default, too few for a search, which jumps between
+    // five objects: 256 blocks (8 MB at the usual 32 KB, allocated only as blocks are used)
+    // cover the whole index of a large book, and a search then takes milliseconds, not seconds.
+    // Set only now: the contents are read once from start to end, and a large sitemap read
+    // through 256 blocks would fill all of them (8 MB of fresh memory) for nothing.
+    chm_set_param(m_archive, CHM_PARAM_MAX_BLOCKS_CACHED, CChmBook::kCachedBlocks);
 
     ExtractStyleSheets();
     if (m_systemEntry)

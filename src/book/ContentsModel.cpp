@@ -2,14 +2,19 @@
 
 #include "platform/AppServices.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace {
 
-constexpr size_t kMaxPool = std::numeric_limits<std::uint32_t>::max();
+constexpr size_t kMaxItems = std::numeric_limits<std::uint32_t>::max() - 1;
+constexpr size_t kHugePage = size_t(2) << 20;
 
 char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -21,6 +26,56 @@ void Release(std::vector<T>& v) {
 }
 
 } // namespace
+
+void CContentsModel::FreeBlock::operator()(void* block) const {
+    std::free(block);
+}
+
+CContentsModel::Block CContentsModel::AllocateBlock(size_t bytes) {
+    if (bytes < kHugePage)
+        return Block(std::malloc(bytes));
+    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* block = std::aligned_alloc(kHugePage, bytes);
+    if (block)
+        madvise(block, bytes, MADV_HUGEPAGE);
+    return Block(block);
+}
+
+template <typename T>
+const T* CContentsModel::CPool<T>::Store(const T* data, size_t length) {
+    if (length == 0)
+        return nullptr;
+    if (length > m_room) {
+        const size_t bytes = std::max(m_nextBytes, length * sizeof(T));
+        if (length > std::numeric_limits<size_t>::max() / sizeof(T))
+            return nullptr;
+        Block block = AllocateBlock(bytes);
+        if (!block)
+            return nullptr;
+        try {
+            m_blocks.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        m_free = static_cast<T*>(m_blocks.back().get());
+        m_room = bytes / sizeof(T);
+        // A pool past its first two blocks belongs to a large book: straight to huge pages.
+        m_nextBytes = m_nextBytes >= (size_t(128) << 10) ? kHugePage : m_nextBytes * 2;
+    }
+    T* stored = m_free;
+    std::memcpy(stored, data, length * sizeof(T));
+    m_free += length;
+    m_room -= length;
+    return stored;
+}
+
+template <typename T>
+void CContentsModel::CPool<T>::Clear() {
+    Release(m_blocks);
+    m_free = nullptr;
+    m_room = 0;
+    m_nextBytes = size_t(64) << 10;
+}
 
 CContentsModel::CContentsModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -34,60 +89,64 @@ TocItemHandle CContentsModel::AddItem(const QString& text, TocItemHandle parent)
         parentSlot = std::uint32_t(parent);
     }
     const size_t length = size_t(text.size());
-    if (m_nodes.size() >= kMaxPool - 1 || m_text.size() + length > kMaxPool)
+    if (m_count >= kMaxItems || length > std::numeric_limits<std::uint32_t>::max())
         return 0;
-    const bool firstPending = !HasUnpublished();
-    try {
-        Node node;
-        node.parent = parentSlot;
-        node.textBegin = std::uint32_t(m_text.size());
-        node.textLength = std::uint32_t(length);
-        m_text.insert(m_text.end(), reinterpret_cast<const char16_t*>(text.constData()),
-                      reinterpret_cast<const char16_t*>(text.constData()) + length);
-        if (parentSlot != 0) {
-            Node& up = m_nodes[parentSlot - 1];
-            node.depth = up.depth + 1;
-            node.row = up.childCount;
-            m_nodes.push_back(node);
-            // The parent is counted only once the child is in: a failed push leaves no trace.
-            ++m_nodes[parentSlot - 1].childCount;
-        } else {
-            node.row = m_rootCount;
-            m_nodes.push_back(node);
-            ++m_rootCount;
+    if (ChunkOf(m_count) == m_chunks.size()) {
+        Block chunk = AllocateBlock(ChunkCapacity(m_chunks.size()) * sizeof(Node));
+        if (!chunk)
+            return 0;
+        try {
+            m_chunks.push_back(std::move(chunk));
+        } catch (const std::bad_alloc&) {
+            return 0;
         }
-    } catch (const std::bad_alloc&) {
-        return 0;
     }
+    const char16_t* stored = m_text.Store(reinterpret_cast<const char16_t*>(text.constData()), length);
+    if (length != 0 && !stored)
+        return 0;
+
+    const bool firstPending = !HasUnpublished();
+    // The chunk's memory is raw: the record is made in place.
+    Node& node = *new (&NodeAt(m_count)) Node();
+    node.text = stored;
+    node.textLength = std::uint32_t(length);
+    node.parent = parentSlot;
+    if (parentSlot != 0) {
+        Node& up = NodeAt(parentSlot - 1);
+        node.depth = up.depth + 1;
+        node.row = up.childCount++;
+    } else {
+        node.row = m_rootCount++;
+    }
+    ++m_count;
     if (firstPending)
         emit ItemsPending();
-    return TocItemHandle(m_nodes.size());
+    return TocItemHandle(m_count);
 }
 
 void CContentsModel::SetItemPath(TocItemHandle item, QByteArray path) {
     if (!IsItem(item))
         return;
     const size_t length = size_t(path.size());
-    if (m_paths.size() + length > size_t(std::numeric_limits<std::int32_t>::max())) {
+    if (length > size_t(std::numeric_limits<std::int32_t>::max())) {
         AppServices().OutOfMemoryExit();
         return;
     }
     // A replaced path stays in the pool unused; the pool goes with RemoveAllItems.
-    try {
-        m_paths.insert(m_paths.end(), path.constData(), path.constData() + length);
-    } catch (const std::bad_alloc&) {
+    const char* stored = m_paths.Store(path.constData(), length);
+    if (length != 0 && !stored) {
         AppServices().OutOfMemoryExit();
         return;
     }
-    Node& node = m_nodes[item - 1];
-    node.pathBegin = std::uint32_t(m_paths.size() - length);
+    Node& node = NodeAt(item - 1);
+    node.path = stored;
     node.pathLength = std::int32_t(length);
 }
 
 void CContentsModel::SetItemPicture(TocItemHandle item, int picture) {
     if (!IsItem(item))
         return;
-    Node& node = m_nodes[item - 1];
+    Node& node = NodeAt(item - 1);
     if (node.picture == picture)
         return;
     node.picture = picture;
@@ -99,9 +158,10 @@ void CContentsModel::SetItemPicture(TocItemHandle item, int picture) {
 
 void CContentsModel::RemoveAllItems() {
     beginResetModel();
-    Release(m_nodes);
-    Release(m_text);
-    Release(m_paths);
+    Release(m_chunks);
+    m_count = 0;
+    m_text.Clear();
+    m_paths.Clear();
     Release(m_childBegin);
     Release(m_children);
     m_rootCount = 0;
@@ -113,8 +173,7 @@ QString CContentsModel::Text(TocItemHandle item) const {
     const Node* node = Find(item);
     if (!node)
         return {};
-    return QString(reinterpret_cast<const QChar*>(m_text.data() + node->textBegin),
-                   qsizetype(node->textLength));
+    return QString(reinterpret_cast<const QChar*>(node->text), qsizetype(node->textLength));
 }
 
 QByteArray CContentsModel::Path(TocItemHandle item) const {
@@ -123,7 +182,7 @@ QByteArray CContentsModel::Path(TocItemHandle item) const {
         return {};
     if (node->pathLength == 0)
         return QByteArray(""); // empty, not null
-    return QByteArray(m_paths.data() + node->pathBegin, node->pathLength);
+    return QByteArray(node->path, node->pathLength);
 }
 
 bool CContentsModel::HasPath(TocItemHandle item) const {
@@ -136,7 +195,7 @@ bool CContentsModel::PathEqualsIgnoringCase(TocItemHandle item, const char* path
     const Node* node = Find(item);
     if (!node || node->pathLength < 0 || qsizetype(node->pathLength) != length)
         return false;
-    const char* own = m_paths.data() + node->pathBegin;
+    const char* own = node->path;
     for (qsizetype i = 0; i < length; ++i) {
         if (FoldAscii(own[i]) != FoldAscii(path[i]))
             return false;
@@ -162,18 +221,18 @@ TocItemHandle CContentsModel::Parent(TocItemHandle item) const {
 }
 
 void CContentsModel::BuildChildIndex() {
-    const size_t count = m_nodes.size();
+    const size_t count = m_count;
     m_childBegin.assign(count + 2, 0);
     m_children.assign(count, 0);
     // Slot 0 is the root, slot h the item with handle h.
     std::uint32_t next = m_rootCount;
     m_childBegin[1] = next;
     for (size_t i = 0; i < count; ++i) {
-        next += m_nodes[i].childCount;
+        next += NodeAt(i).childCount;
         m_childBegin[i + 2] = next;
     }
     for (size_t i = 0; i < count; ++i) {
-        const Node& node = m_nodes[i];
+        const Node& node = NodeAt(i);
         m_children[m_childBegin[node.parent] + node.row] = std::uint32_t(i + 1);
     }
 }
@@ -184,7 +243,7 @@ void CContentsModel::Publish() {
     beginResetModel();
     try {
         BuildChildIndex();
-        m_published = m_nodes.size();
+        m_published = m_count;
     } catch (const std::bad_alloc&) {
         Release(m_childBegin);
         Release(m_children);
@@ -205,7 +264,7 @@ std::uint32_t CContentsModel::ChildCount(std::uint32_t slot) const {
 QModelIndex CContentsModel::IndexOf(TocItemHandle item) const {
     if (!IsItem(item) || item > m_published)
         return {};
-    return createIndex(int(m_nodes[item - 1].row), 0, quintptr(item));
+    return createIndex(int(NodeAt(item - 1).row), 0, quintptr(item));
 }
 
 TocItemHandle CContentsModel::HandleOf(const QModelIndex& index) {
@@ -228,7 +287,7 @@ QModelIndex CContentsModel::parent(const QModelIndex& child) const {
     const Node* node = Find(HandleOf(child));
     if (!node || node->parent == 0)
         return {};
-    return createIndex(int(m_nodes[node->parent - 1].row), 0, quintptr(node->parent));
+    return createIndex(int(NodeAt(node->parent - 1).row), 0, quintptr(node->parent));
 }
 
 int CContentsModel::rowCount(const QModelIndex& parent) const {
