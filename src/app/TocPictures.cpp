@@ -68,7 +68,7 @@ QPen Outline(const QColor& colour, qreal width = 1.0) {
     // Square corners stay square; the sharp corners of a page's fold are cut instead of running
     // out into a spike.
     pen.setJoinStyle(Qt::MiterJoin);
-    pen.setMiterLimit(1.5);
+    pen.setMiterLimit(1.0);
     pen.setCapStyle(Qt::FlatCap);
     return pen;
 }
