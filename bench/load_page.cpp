@@ -146,11 +146,14 @@ class CMedianReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.aggregate_name == "median")
+            if (run.aggregate_name == "median") {
                 m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_cpuMedians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> m_medians;
+    std::map<std::string, double> m_cpuMedians;
 };
 
 QByteArray ReadFile(const QString& path) {
@@ -255,11 +258,15 @@ int main(int argc, char** argv) {
     CMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    // Wall-clock medians, and CPU-time medians, which a busy machine disturbs less.
     auto ratio = [&](const char* control, const char* floor) {
         const double c = reporter.m_medians[control];
         const double f = reporter.m_medians[floor];
-        std::printf("%-16s control %8.1f us, floor %8.1f us, ratio %.2fx (target <= 1.3x)\n",
-                    control + 3, c, f, f > 0 ? c / f : 0.0);
+        const double cc = reporter.m_cpuMedians[control];
+        const double cf = reporter.m_cpuMedians[floor];
+        std::printf("%-24s control %8.1f us, floor %8.1f us, ratio %.2fx; CPU %8.1f / %8.1f us, "
+                    "ratio %.2fx (target <= 1.3x)\n",
+                    control + 3, c, f, f > 0 ? c / f : 0.0, cc, cf, cf > 0 ? cc / cf : 0.0);
     };
     std::printf("lcl.chm topics: %zu of its contents; one page with twenty pictures\n",
                 state->topics.size());
