@@ -309,7 +309,7 @@ void CChmBook::ExtractStyleSheets() {
     for (const StyleSheetRef& sheet : m_styleSheets) {
         ReadBuffer buffer;
         const bool read = ReadEntry(sheet.entry, buffer, false);
-        const QString file = folder + m_codePage.ToWide(sheet.baseName);
+        const QString file = folder + EntryName(sheet.baseName);
         if (FileSystem().WriteFile(file, read ? buffer.data.get() : nullptr,
                                    read ? buffer.size : 0) != kFileOk)
             return;
@@ -321,7 +321,7 @@ void CChmBook::RemoveStyleSheets() {
     m_styleSheetsExtracted = false;
     const QString folder = AppServices().TempFolder() + QLatin1Char('/');
     for (const StyleSheetRef& sheet : m_styleSheets)
-        FileSystem().DeleteFile(folder + m_codePage.ToWide(sheet.baseName));
+        FileSystem().DeleteFile(folder + EntryName(sheet.baseName));
 }
 
 void CChmBook::BuildLookupIndex() const {
@@ -340,10 +340,25 @@ void CChmBook::BuildLookupIndex() const {
 const ChmEntry* CChmBook::FindEntry(const QString& path, bool byBaseName) const {
     if (!m_indexBuilt)
         BuildLookupIndex();
-    const QByteArray key = m_codePage.ToNarrow(path).toLower();
     const auto& index = byBaseName ? m_baseNameIndex : m_pathIndex;
-    const auto found = index.constFind(key);
+    // Archives store names in UTF-8, whatever the book's language.
+    const QByteArray utf8 = path.toUtf8();
+    auto found = index.constFind(utf8.toLower());
+    if (found != index.cend())
+        return found.value();
+    if (utf8.size() == path.size())
+        return nullptr; // ASCII reads the same in every code page
+    // Some compilers wrote names in the book's code page. Only an exact conversion is tried: a
+    // character the code page lacks would otherwise stand for "?" or a look-alike letter.
+    QByteArray narrow;
+    if (!m_codePage.ToNarrowExactly(path, narrow) || narrow == utf8)
+        return nullptr;
+    found = index.constFind(narrow.toLower());
     return found == index.cend() ? nullptr : found.value();
+}
+
+QString CChmBook::EntryName(const QByteArray& path) const {
+    return m_codePage.NameToWide(path);
 }
 
 void CChmBook::Close() {
@@ -353,7 +368,7 @@ void CChmBook::Close() {
     if (m_styleSheetsExtracted) {
         const QString folder = AppServices().TempFolder() + QLatin1Char('/');
         for (const StyleSheetRef& sheet : m_styleSheets)
-            FileSystem().DeleteFile(folder + m_codePage.ToWide(sheet.baseName));
+            FileSystem().DeleteFile(folder + EntryName(sheet.baseName));
     }
     m_styleSheetsExtracted = false;
     m_styleSheets.clear();

@@ -44,8 +44,11 @@ public:
     bool ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
                    bool* outOfMemory = nullptr);
     // Exact path without regard to ASCII case, or the first entry of non-zero length whose base
-    // name matches when byBaseName is set.
+    // name matches when byBaseName is set. The path is compared in UTF-8, as archives store
+    // names, and then in the book's code page, for archives whose compiler wrote it there.
     const ChmEntry* FindEntry(const QString& path, bool byBaseName) const;
+    // An entry's path or name as wide text: UTF-8 unless invalid, else the book's code page.
+    QString EntryName(const QByteArray& path) const;
     QString GetDefaultTopic() const { return m_defaultTopic; }
     void ExtractStyleSheets();
     void RemoveStyleSheets();

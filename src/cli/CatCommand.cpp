@@ -4,17 +4,31 @@
 
 #include <cstdio>
 
+namespace {
+
+// As a link is looked up: the path itself, then its file name among the entries.
+const ChmEntry* Lookup(const CChmBook& book, const QString& path) {
+    if (const ChmEntry* entry = book.FindEntry(path, false))
+        return entry;
+    return book.FindEntry(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), true);
+}
+
+} // namespace
+
 int RunCat(const QStringList& args) {
     CCliBook opened;
     if (const int code = opened.Open(args[0]); code != kExitOk)
         return code;
     CChmBook& book = opened.Book();
 
-    // As a link is looked up: the path itself, then its file name among the entries.
+    // The path is UTF-8 text; a link written with "%XX" escapes is tried again decoded.
     const QString& path = args[1];
-    const ChmEntry* entry = book.FindEntry(path, false);
-    if (!entry)
-        entry = book.FindEntry(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), true);
+    const ChmEntry* entry = Lookup(book, path);
+    if (!entry) {
+        const QString decoded = book.CodePage().DecodePercentEscapes(path);
+        if (decoded != path)
+            entry = Lookup(book, decoded);
+    }
     if (!entry) {
         std::fprintf(stderr, "quillon-cli: no entry \"%s\" in %s\n", path.toUtf8().constData(),
                      args[0].toUtf8().constData());
@@ -26,7 +40,7 @@ int RunCat(const QStringList& args) {
     if (CliServices().OutOfMemory())
         return kExitOutOfMemory;
     if (!read) {
-        ReportLoadError(opened.Text(entry->path));
+        ReportLoadError(opened.Name(entry->path));
         return kExitCannotOpen;
     }
     const bool written = (buffer.size == 0 || std::fwrite(buffer.data.get(), 1, size_t(buffer.size),

@@ -25,6 +25,8 @@ public:
     const TocItemList* Items() const { return m_items.get(); }
     // 8-bit book text as the book's code page reads it.
     QString Text(const QByteArray& bytes) const { return m_book->CodePage().ToWide(bytes); }
+    // An entry's path as the archive stores it: UTF-8, else the book's code page.
+    QString Name(const QByteArray& path) const { return m_book->EntryName(path); }
 
 private:
     // The book refers to the tree and the slot, so they are declared first and outlive it.

@@ -12,7 +12,7 @@ int RunInfo(const QStringList& args) {
     CChmBook& book = opened.Book();
 
     const QString contents =
-        book.m_contentsEntry ? opened.Text(book.m_contentsEntry->path) : QStringLiteral("-");
+        book.m_contentsEntry ? opened.Name(book.m_contentsEntry->path) : QStringLiteral("-");
     // One line per fact, in this order; later facts are added as further lines.
     const std::vector<std::pair<const char*, QString>> lines = {
         {"title", book.m_title},

@@ -6,7 +6,7 @@ int RunLs(const QStringList& args) {
     if (const int code = opened.Open(args[0]); code != kExitOk)
         return code;
     for (const ChmEntry& entry : opened.Book().Entries()) {
-        WriteRecord(stdout, {opened.Text(entry.path), QString::number(entry.length),
+        WriteRecord(stdout, {opened.Name(entry.path), QString::number(entry.length),
                              QString::number(entry.space), QString::number(entry.start)});
     }
     return kExitOk;

@@ -3,6 +3,7 @@
 #include "book/ChmBook.h"
 #include "display/BookSource.h"
 #include "display/HtmlControl.h"
+#include "display/TempFolderUrl.h"
 #include "platform/AppServices.h"
 #include "platform/MessageBox.h"
 
@@ -47,7 +48,5 @@ bool CHtmlVIew::ReadForShow(const ChmEntry* entry, ReadBuffer& buffer, bool addN
 }
 
 QByteArray CHtmlVIew::TempDirBytes() const {
-    if (CChmBook* book = Book())
-        return book->CodePage().ToNarrow(m_strTempDir);
-    return m_strTempDir.toUtf8();
+    return TempFolderUrl(m_strTempDir);
 }

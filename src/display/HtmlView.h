@@ -76,6 +76,10 @@ public:
 
     // Links (HtmlViewLinks.cpp). 1, or 0 when the entry could not be read.
     int ShowTopic(QString target);
+    // Shows a contents item by its path ("/" followed by the sitemap's Local value): an item whose
+    // Local value is a web address goes to the browser, as a link to it would; any other path
+    // goes to ShowTopic. The contents view and previous/next topic call this.
+    int ShowContentsItem(const QString& path);
     void ReloadTopic();
     // True with out holding exactly the picture's bytes; false when there is no such picture or
     // it cannot be read (out may then hold bytes the caller drops).
@@ -123,9 +127,13 @@ public:
 private:
     CChmBook* Book() const;
     void Navigate(const QString& url);
+    // A target that does not begin with "/" put behind the directory of the topic on show.
+    QString Resolve(const QString& target) const;
     // Resolves a target against the topic on show (in place) and finds its entry, by path and
-    // then by file name. Null when the book has none.
+    // then by file name, and failing both, the same again with every "%XX" decoded. Null when
+    // the book has none.
     const ChmEntry* ResolveAndFind(QString& target) const;
+    void OpenWebLink(const QString& target);
     // Reads an entry for showing. A damaged entry shows "Error while loading : %s" with path; a
     // failed allocation has already ended in OutOfMemoryExit. False in both cases.
     bool ReadForShow(const ChmEntry* entry, ReadBuffer& buffer, bool addNul, const QString& path,
@@ -137,8 +145,11 @@ private:
     QByteArray InlineImageKey(const QString& reference) const;
     // 8-bit text of the book (its code page) as wide text.
     QString ToWide(const QByteArray& text) const;
-    // The temp folder path in the book's 8-bit text, for style-sheet references.
+    // The temp folder as an ASCII "file://" URL ending in "/", for style-sheet references: it
+    // reads the same in any charset a page declares (TempFolderUrl).
     QByteArray TempDirBytes() const;
+    // m_strTempDir, "file", the number, "." and the extension.
+    QString PageFileName(int number, const QString& extension) const;
 
     IBookSource* m_pDocument = nullptr;
     UrlOpener m_openUrl;

@@ -3,22 +3,13 @@
 #include "book/ChmBook.h"
 #include "display/FrameServices.h"
 #include "display/UrlPath.h"
+#include "display/WebLink.h"
 
 #include <QDesktopServices>
 
 namespace {
 
 constexpr QLatin1StringView kFullSize("javascript:fullSize");
-
-// Only an absolute web address goes to the browser. A target that merely mentions "http://" is a
-// path of the book: handing it to the system could start a local program.
-bool IsWebLink(const QString& target) {
-    if (!target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
-        !target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        return false;
-    const QUrl url(target, QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty();
-}
 
 } // namespace
 
@@ -37,20 +28,56 @@ void CHtmlVIew::RestoreFitToWindow() {
     m_bRestoreFit = false;
 }
 
+QString CHtmlVIew::Resolve(const QString& target) const {
+    if (target.startsWith(QLatin1Char('/')))
+        return target;
+    if (m_strTopicPath == QLatin1String("/"))
+        return QLatin1Char('/') + target;
+    return NormalisePath(CUrlPath(m_strTopicPath, QLatin1Char('/')).GetDirectory() + target);
+}
+
 const ChmEntry* CHtmlVIew::ResolveAndFind(QString& target) const {
-    if (!target.startsWith(QLatin1Char('/'))) {
-        if (m_strTopicPath == QLatin1String("/"))
-            target.prepend(QLatin1Char('/'));
-        else
-            target =
-                NormalisePath(CUrlPath(m_strTopicPath, QLatin1Char('/')).GetDirectory() + target);
-    }
     CChmBook* book = Book();
-    if (!book)
-        return nullptr;
-    if (const ChmEntry* entry = book->FindEntry(target, false))
-        return entry;
-    return book->FindEntry(CUrlPath(target, QLatin1Char('/')).GetFileName(), true);
+    const auto lookUp = [book](const QString& path) -> const ChmEntry* {
+        if (const ChmEntry* entry = book->FindEntry(path, false))
+            return entry;
+        return book->FindEntry(CUrlPath(path, QLatin1Char('/')).GetFileName(), true);
+    };
+    const QString resolved = Resolve(target);
+    const ChmEntry* entry = book ? lookUp(resolved) : nullptr;
+    if (!entry && book) {
+        // Editors escape non-ASCII names and other characters ("%E7%AE%80", "%28", "%2F").
+        const QString decoded = book->CodePage().DecodePercentEscapes(target);
+        if (decoded != target) {
+            const QString path = Resolve(decoded);
+            entry = lookUp(path);
+            if (entry) {
+                target = path;
+                return entry;
+            }
+        }
+    }
+    target = resolved;
+    return entry;
+}
+
+void CHtmlVIew::OpenWebLink(const QString& target) {
+    const QUrl url = WebLinkUrl(target);
+    if (m_openUrl)
+        m_openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+int CHtmlVIew::ShowContentsItem(const QString& path) {
+    const QString address = ContentsItemWebAddress(path);
+    if (address.isEmpty())
+        return ShowTopic(path);
+    // As a link to it would: the page on show, the topic path and the history stay.
+    RemoveImagePage();
+    RestoreFitToWindow();
+    OpenWebLink(address);
+    return 1;
 }
 
 int CHtmlVIew::ShowTopic(QString target) {
@@ -68,10 +95,7 @@ int CHtmlVIew::ShowTopic(QString target) {
         }
     }
     if (IsWebLink(target)) {
-        if (m_openUrl)
-            m_openUrl(QUrl(target));
-        else
-            QDesktopServices::openUrl(QUrl(target));
+        OpenWebLink(target);
         return 1;
     }
 
@@ -92,7 +116,7 @@ int CHtmlVIew::ShowTopic(QString target) {
         // A jump within the page on show; with no topic page on show there is nothing to jump in.
         if (hash >= 0 && m_pCurrentEntry && m_strPageFile.endsWith(QLatin1String(".html"))) {
             AddHistory(nullptr, anchor, QString());
-            Navigate(QStringLiteral("file://%1#%2").arg(m_strPageFile, anchor));
+            Navigate(QLatin1String("file://") + m_strPageFile + QLatin1Char('#') + anchor);
         }
         return 1;
     }

@@ -99,7 +99,7 @@ void CHtmlVIew::WritePage(const ReadBuffer& bytes, const QString& anchor) {
     if (m_nPageCount != 0)
         DeleteOrDefer(m_strPageFile);
     ++m_nPageCount;
-    m_strPageFile = QStringLiteral("%1file%2.html").arg(m_strTempDir).arg(m_nPageCount);
+    m_strPageFile = PageFileName(m_nPageCount, QStringLiteral("html"));
     QString url = QStringLiteral("file://") + m_strPageFile;
     if (!anchor.isEmpty())
         url += QLatin1Char('#') + anchor;
@@ -126,9 +126,8 @@ void CHtmlVIew::WriteImagePage(const ReadBuffer& bytes, const QString& extension
     if (m_nPageCount != 0)
         DeleteOrDefer(m_strPageFile);
     ++m_nPageCount;
-    m_strPageFile =
-        QStringLiteral("%1file%2.%3").arg(m_strTempDir).arg(m_nPageCount).arg(extension);
-    m_strImagePageFile = QStringLiteral("%1file%2.html").arg(m_strTempDir).arg(m_nPageCount);
+    m_strPageFile = PageFileName(m_nPageCount, extension);
+    m_strImagePageFile = PageFileName(m_nPageCount, QStringLiteral("html"));
 
     const char* data = bytes.data.get();
     const qsizetype length = (data && bytes.size > 0) ? bytes.size - 1 : 0;
@@ -136,7 +135,8 @@ void CHtmlVIew::WriteImagePage(const ReadBuffer& bytes, const QString& extension
 
     // The page is 16-bit little-endian text without byte-order mark; "<hmtl>" is how the control
     // has always been given it.
-    const QString page = QStringLiteral("<hmtl><img src=\"%1\"></html>").arg(m_strPageFile);
+    const QString page =
+        QStringLiteral("<hmtl><img src=\"") + m_strPageFile + QStringLiteral("\"></html>");
     QByteArray wide;
     wide.reserve(page.size() * 2);
     for (QChar c : page) {
@@ -146,6 +146,13 @@ void CHtmlVIew::WriteImagePage(const ReadBuffer& bytes, const QString& extension
     }
     FileSystem().WriteFile(m_strImagePageFile, wide.constData(), wide.size());
     Navigate(QStringLiteral("file://") + m_strImagePageFile);
+}
+
+QString CHtmlVIew::PageFileName(int number, const QString& extension) const {
+    // Put together piece by piece: a temp folder path may hold "%1" or "%2" itself, which a
+    // chain of QString::arg would fill in again.
+    return m_strTempDir + QLatin1String("file") + QString::number(number) + QLatin1Char('.') +
+           extension;
 }
 
 void CHtmlVIew::DeleteOrDefer(const QString& path) {

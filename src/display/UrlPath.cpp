@@ -62,6 +62,21 @@ QString GetSegment(const QString& text, QChar separator, int index) {
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
 }
 
+namespace {
+
+// Only a to z: lookups ignore ASCII case alone, and a wider mapping changes other letters ("é"
+// to "É", "ß" to "SS") so that the path no longer names its entry.
+QString AsciiUpper(const QString& text) {
+    QString upper = text;
+    for (QChar& c : upper) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    return upper;
+}
+
+} // namespace
+
 CUrlPath::CUrlPath(QString text, QChar separator)
     : m_chSep(separator), m_strSep(separator), m_strSepSep(QString(separator) + separator) {
     Parse(std::move(text));
@@ -81,7 +96,7 @@ void CUrlPath::Parse(QString text) {
     if (text.isEmpty())
         return;
     text = NormalisePath(text);
-    m_strUpperPath = text.toUpper();
+    m_strUpperPath = AsciiUpper(text);
     const QString& upper = m_strUpperPath;
 
     QString work;

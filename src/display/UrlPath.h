@@ -4,7 +4,8 @@
 #include <QString>
 
 // Splits a path written with a chosen separator into root, directory, name and extension. The
-// parts are cut from the path in upper case; lookups of entries ignore case anyway.
+// parts are cut from the path with its ASCII letters in upper case (no other letter changes);
+// lookups of entries ignore ASCII case anyway.
 class CUrlPath {
 public:
     CUrlPath(QString text, QChar separator);

@@ -1,8 +1,11 @@
 #include "platform/CodePage.h"
 
+#include <QStringDecoder>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +36,26 @@ bool IsAscii(const QString& text) {
         if (c.unicode() >= 0x80)
             return false;
     }
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The text as UTF-8 when the bytes are valid UTF-8.
+bool FromUtf8Strictly(const QByteArray& bytes, QString& out) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return false;
+    out = std::move(text);
     return true;
 }
 
@@ -143,6 +166,52 @@ QByteArray CCodePage::ToNarrow(const QString& text) const {
         iconv(m_toNarrow, nullptr, nullptr, nullptr, nullptr);
     }
     out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+bool CCodePage::ToNarrowExactly(const QString& text, QByteArray& out) const {
+    out.clear();
+    QByteArray narrow = ToNarrow(text);
+    if (ToWide(narrow) != text)
+        return false;
+    out = std::move(narrow);
+    return true;
+}
+
+QString CCodePage::NameToWide(const QByteArray& name) const {
+    if (IsAscii(name.constData(), name.size()))
+        return QString::fromLatin1(name);
+    QString text;
+    if (FromUtf8Strictly(name, text))
+        return text;
+    return ToWide(name);
+}
+
+QString CCodePage::DecodePercentEscapes(const QString& text) const {
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    QString decoded;
+    if (FromUtf8Strictly(DecodePercentBytes(text.toUtf8()), decoded))
+        return decoded;
+    // Escapes of code-page bytes; the text around them goes the same way, as far as it can.
+    return ToWide(DecodePercentBytes(ToNarrow(text)));
+}
+
+QByteArray CCodePage::DecodePercentBytes(const QByteArray& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = HexValue(text[i + 1]);
+            const int low = HexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.append(char(high << 4 | low));
+                i += 2;
+                continue;
+            }
+        }
+        out.append(text[i]);
+    }
     return out;
 }
 

@@ -408,6 +408,49 @@ TEST_F(CliWrittenBook, TextIsDecodedWithTheBooksCodePageAndKeptOnOneLine) {
     EXPECT_EQ(cat.out, "<html>topic</html>");
 }
 
+TEST_F(CliWrittenBook, NamesAreUtf8UnlessInvalidAndCatFindsThemAsLinksDo) {
+    CChmWriter writer;
+    writer.SortedDirectory(false);
+    writer.AddFile("/#SYSTEM", CSystemFileBuilder().AddLcid(0x804).Bytes());
+    // UTF-8 names, as the archive format stores them, and one in GBK, as some compilers wrote.
+    writer.AddFile(QStringLiteral(u"/简介.html").toUtf8(), "intro");
+    writer.AddFile(QStringLiteral(u"/内容/类 值.html").toUtf8(), "class");
+    writer.AddFile("/\xd6\xd0\xce\xc4.html", "chinese in gbk");
+    writer.AddFile("/(x).htm", "parens");
+    ASSERT_TRUE(writer.WriteTo(Path("zh.chm")));
+
+    const CliResult ls = RunCli({"ls", Path("zh.chm")});
+    ASSERT_RAN(ls);
+    ASSERT_EQ(ls.code, 0) << ls.err.constData();
+    QStringList names;
+    for (const QStringList& record : Records(ls.out))
+        names.append(record.value(0));
+    EXPECT_EQ(names, (QStringList{"/#SYSTEM", QStringLiteral(u"/简介.html"),
+                                  QStringLiteral(u"/内容/类 值.html"),
+                                  QStringLiteral(u"/中文.html"), "/(x).htm"}));
+
+    const std::pair<QString, QByteArray> cases[] = {
+        {QStringLiteral(u"/简介.html"), "intro"},
+        {QStringLiteral(u"/简介.HTML"), "intro"},
+        {QStringLiteral(u"类 值.html"), "class"},
+        {QStringLiteral(u"/中文.html"), "chinese in gbk"},
+        // Escaped as editors write links: UTF-8 bytes, GBK bytes, punctuation.
+        {"/%E7%AE%80%E4%BB%8B.html", "intro"},
+        {"/%E5%86%85%E5%AE%B9%2F%E7%B1%BB%20%E5%80%BC.html", "class"},
+        {"/%D6%D0%CE%C4.html", "chinese in gbk"},
+        {"%28x%29.htm", "parens"},
+    };
+    for (const auto& [path, bytes] : cases) {
+        const CliResult cat = RunCli({"cat", Path("zh.chm"), path});
+        ASSERT_RAN(cat);
+        EXPECT_EQ(cat.code, 0) << path.toStdString() << ": " << cat.err.constData();
+        EXPECT_EQ(cat.out, bytes) << path.toStdString();
+    }
+    const CliResult missing = RunCli({"cat", Path("zh.chm"), QStringLiteral(u"/简.html")});
+    ASSERT_RAN(missing);
+    EXPECT_EQ(missing.code, 4);
+}
+
 TEST_F(CliWrittenBook, CatOfEmptyAndDamagedEntries) {
     CChmWriter writer;
     writer.AddFile("/empty.html", QByteArray());

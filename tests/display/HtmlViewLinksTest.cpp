@@ -153,8 +153,12 @@ TEST_F(BookViewTest, FullSizeThenUnknownTargetStillRestoresAtTheNextShow) {
 
 struct WebRow {
     const char* target;
-    const char* opened; // "" when the browser must not be asked
+    const char* opened; // as encoded for the browser; "" when the browser must not be asked
 };
+
+void PrintTo(const WebRow& row, std::ostream* os) {
+    *os << row.target;
+}
 
 class WebLinkTest : public BookViewTest, public ::testing::WithParamInterface<WebRow> {};
 
@@ -167,7 +171,7 @@ TEST_P(WebLinkTest, OnlyAbsoluteWebAddressesReachTheBrowser) {
         EXPECT_TRUE(m_opened.isEmpty());
     } else {
         ASSERT_EQ(m_opened.size(), 1);
-        EXPECT_EQ(m_opened[0].toString(), opened);
+        EXPECT_EQ(QString::fromLatin1(m_opened[0].toEncoded()), opened);
     }
     // Nothing in the book matches these, so nothing else changes either way.
     EXPECT_EQ(m_control.Count(kHtmlNavigate), 0);
@@ -177,15 +181,78 @@ TEST_P(WebLinkTest, OnlyAbsoluteWebAddressesReachTheBrowser) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, WebLinkTest,
-    ::testing::Values(WebRow{"http://example.com/a.html", "http://example.com/a.html"},
-                      WebRow{"https://example.com/", "https://example.com/"},
-                      WebRow{"javascript:fullSize('http://example.com/p.gif')",
-                             "http://example.com/p.gif"},
-                      WebRow{"file:///usr/bin/xterm#http://example.com", ""},
-                      WebRow{"/usr/bin/xterm?http://example.com", ""},
-                      WebRow{"mk:@MSITStore:x.chm::/http://example.com/z.htm", ""},
-                      WebRow{" http://example.com/", ""}, WebRow{"http://", ""},
-                      WebRow{"ftp://example.com/z.htm", ""}));
+    ::testing::Values(
+        WebRow{"http://example.com/a.html", "http://example.com/a.html"},
+        WebRow{"https://example.com/", "https://example.com/"},
+        WebRow{"javascript:fullSize('http://example.com/p.gif')", "http://example.com/p.gif"},
+        WebRow{"file:///usr/bin/xterm#http://example.com", ""},
+        WebRow{"/usr/bin/xterm?http://example.com", ""},
+        WebRow{"mk:@MSITStore:x.chm::/http://example.com/z.htm", ""},
+        WebRow{" http://example.com/", ""}, WebRow{"http://", ""},
+        WebRow{"ftp://example.com/z.htm", ""},
+        // Spelled carelessly, still web addresses, handed on properly encoded.
+        WebRow{"http://example.com/a b/index.htm", "http://example.com/a%20b/index.htm"},
+        WebRow{"http://example.com/find?q=a|b&x=index.htm",
+               "http://example.com/find?q=a%7Cb&x=index.htm"},
+        WebRow{"HTTPS://Example.COM/{x}^y", "https://example.com/%7Bx%7D%5Ey"},
+        WebRow{"http://example.com/100%/a%20b", "http://example.com/100%25/a%20b"},
+        WebRow{"http://example.com/caf\u00e9", "http://example.com/caf%C3%A9"},
+        WebRow{"http:///none.htm", ""}, WebRow{"http://exa mple.com/", ""},
+        WebRow{"http:index.htm", ""}));
+
+struct ContentsItemRow {
+    const char* name;
+    const char* path;   // "/" followed by the sitemap's Local value
+    const char* opened; // encoded, or "" when it is a path of the book
+    const char* marker; // the page shown, or "" when none
+};
+
+void PrintTo(const ContentsItemRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ContentsItemTest : public BookViewTest,
+                         public ::testing::WithParamInterface<ContentsItemRow> {};
+
+TEST_P(ContentsItemTest, WebAddressesGoToTheBrowserAndPathsToTheView) {
+    const ContentsItemRow& row = GetParam();
+    ASSERT_EQ(m_view->ShowTopic("javascript:fullSize('pics/map.gif')"), 1);
+    const QString imagePage = m_view->m_strImagePageFile;
+    ASSERT_FALSE(m_frame.m_bFitToWindow);
+    m_control.Clear();
+
+    EXPECT_EQ(m_view->ShowContentsItem(row.path), 1);
+    // Either way, as for any link: the image page goes and Fit to Window comes back.
+    EXPECT_FALSE(QFile::exists(imagePage));
+    EXPECT_TRUE(m_frame.m_bFitToWindow);
+    if (*row.opened) {
+        ASSERT_EQ(m_opened.size(), 1);
+        EXPECT_EQ(QString::fromLatin1(m_opened[0].toEncoded()), row.opened);
+        EXPECT_EQ(m_control.Count(kHtmlNavigate), 0);
+        EXPECT_EQ(m_view->m_strTopicPath, "/pics/map.gif");
+        EXPECT_TRUE(m_view->m_history.empty());
+    } else {
+        EXPECT_TRUE(m_opened.isEmpty());
+    }
+    if (*row.marker) {
+        EXPECT_TRUE(Shown().contains(row.marker)) << Shown().constData();
+        EXPECT_EQ(HistoryPaths(), QStringList{row.path});
+    } else {
+        EXPECT_EQ(m_control.Count(kHtmlNavigate), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, ContentsItemTest,
+    ::testing::Values(ContentsItemRow{"web", "/http://example.com/home page.htm",
+                                      "http://example.com/home%20page.htm", ""},
+                      ContentsItemRow{"secureWeb", "/HTTPS://example.com/", "https://example.com/",
+                                      ""},
+                      ContentsItemRow{"bookPath", "/html/a.htm", "", "html-a"},
+                      // Not web addresses: looked up in the book (here the file name finds /b.htm).
+                      ContentsItemRow{"noHost", "/http:///b.htm", "", "<title>b<"},
+                      ContentsItemRow{"webInsidePath", "/sub/http://example.com/", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BookViewTest, ContainsWebAddressButIsABookPath) {
     // Anything that is not itself a web address is looked up in the book, like any link.
@@ -255,7 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
                       InlineRow{"byFileName", "/html/a.htm", "images/x.jpg", "JPEGBYTES"},
                       InlineRow{"empty", "/", "", ""},
                       InlineRow{"web", "/", "http://example.com/pics/x.jpg", ""},
-                      InlineRow{"escapeNotDecoded", "/", "my%20page.htm", ""},
+                      // Tried again with escapes decoded once nothing matched as written.
+                      InlineRow{"escapeDecodedAfterAMiss", "/", "my%20page.htm",
+                                "<html><head><title>my-page</title></head><body>my-page</body>"
+                                "</html>"},
                       InlineRow{"unreadable", "/", "broken.htm", ""},
                       InlineRow{"missing", "/", "pics/none.gif", ""}),
     [](const auto& info) { return std::string(info.param.name); });

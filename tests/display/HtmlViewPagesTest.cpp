@@ -1,5 +1,7 @@
 #include "ViewFixtures.h"
 
+#include "display/TempFolderUrl.h"
+
 #include <cstring>
 
 namespace {
@@ -25,9 +27,9 @@ protected:
         m_view->WritePage(MakeBuffer(page), anchor);
         return ReadWholeFile(m_view->m_strPageFile);
     }
-    // expected with "{T}" standing for the temp folder path.
+    // expected with "{T}" standing for the temp folder's "file://" URL.
     QByteArray WithTemp(QByteArray expected) const {
-        return expected.replace("{T}", m_view->m_strTempDir.toUtf8());
+        return expected.replace("{T}", TempFolderUrl(m_view->m_strTempDir));
     }
 };
 
@@ -88,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RewriteRow {
     const char* name;
     QByteArray page;
-    QByteArray expected; // "{T}" stands for the temp folder path
+    QByteArray expected; // "{T}" stands for the temp folder's "file://" URL
 };
 
 class RewriteTest : public PagesTest, public ::testing::WithParamInterface<RewriteRow> {};

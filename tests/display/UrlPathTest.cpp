@@ -91,6 +91,19 @@ TEST(UrlPath, SplitsArchivePathsWhenNothingIsOnDisk) {
         {"  /a/b.htm  ", "  /a/b.htm  ", "/A/", "B.HTM"},
         {"/", "/", "/", "*.*"},
         {"//", "//", "/", "*.*"},
+        // Only a to z are upper-cased: "é" stays, "ß" does not become "SS".
+        {QStringLiteral(u"/café/b.htm"), QStringLiteral(u"/café/b.htm"), QStringLiteral(u"/CAFé/"),
+         "B.HTM"},
+        {QStringLiteral(u"/straße/maß.htm"), QStringLiteral(u"/straße/maß.htm"),
+         QStringLiteral(u"/STRAßE/"), QStringLiteral(u"MAß.HTM")},
+        {QStringLiteral(u"/глава/стр.htm"), QStringLiteral(u"/глава/стр.htm"),
+         QStringLiteral(u"/глава/"), QStringLiteral(u"стр.HTM")},
+        {QStringLiteral(u"/κεφάλαιο/σελίδα.htm"), QStringLiteral(u"/κεφάλαιο/σελίδα.htm"),
+         QStringLiteral(u"/κεφάλαιο/"), QStringLiteral(u"σελίδα.HTM")},
+        {QStringLiteral(u"/ǆ/ﬁ.htm"), QStringLiteral(u"/ǆ/ﬁ.htm"), QStringLiteral(u"/ǆ/"),
+         QStringLiteral(u"ﬁ.HTM")},
+        {QStringLiteral(u"/中文/简.html"), QStringLiteral(u"/中文/简.html"),
+         QStringLiteral(u"/中文/"), QStringLiteral(u"简.HTML")},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.input.toStdString());

@@ -6,6 +6,12 @@ CTestServices::CTestServices() : m_previous(&AppServices()) {
     SetAppServices(this);
 }
 
+CTestServices::CTestServices(const QString& namePrefix)
+    : m_dir(QDir::tempPath() + QLatin1Char('/') + namePrefix + QLatin1String("XXXXXX")),
+      m_previous(&AppServices()) {
+    SetAppServices(this);
+}
+
 CTestServices::~CTestServices() {
     SetAppServices(m_previous);
 }

@@ -18,6 +18,9 @@
 class CTestServices final : public IAppServices {
 public:
     CTestServices();
+    // The temp folder's name begins with namePrefix (which may hold any character a file name
+    // can: "%2", spaces, letters beyond ASCII), in the system's temporary folder.
+    explicit CTestServices(const QString& namePrefix);
     ~CTestServices() override;
     CTestServices(const CTestServices&) = delete;
     CTestServices& operator=(const CTestServices&) = delete;
