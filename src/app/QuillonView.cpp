@@ -5,13 +5,13 @@
 #include "display/BookSource.h"
 #include "display/FrameServices.h"
 #include "display/HtmlView.h"
+#include "display/WebLink.h"
 #include "platform/CodePage.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -27,8 +27,7 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QIcon icon =
-            m_view->PictureIcon(index.data(CContentsModel::PictureRole).toInt());
+        const QIcon icon = m_view->PictureIcon(index.data(CContentsModel::PictureRole).toInt());
         if (icon.isNull())
             return;
         option->icon = icon;
@@ -41,22 +40,10 @@ private:
     const CQuillonView* m_view;
 };
 
-// The web address a contents item names, or an empty string for a path of the book: the path is
-// "/" followed by the sitemap's Local value, and only an absolute http:// or https:// address
-// with a host goes to the browser.
-QString WebAddressOf(const QString& path) {
-    const QString rest = path.mid(1);
-    if (!path.startsWith(QLatin1Char('/')) ||
-        (!rest.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
-         !rest.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)))
-        return {};
-    const QUrl url(rest, QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty() ? rest : QString();
-}
-
 } // namespace
 
-CQuillonView::CQuillonView(QWidget* parent) : QTreeView(parent), m_pModel(new CContentsModel(this)) {
+CQuillonView::CQuillonView(QWidget* parent)
+    : QTreeView(parent), m_pModel(new CContentsModel(this)) {
     setModel(m_pModel);
     setItemDelegate(new CContentsDelegate(this));
     setHeaderHidden(true);
@@ -258,7 +245,7 @@ void CQuillonView::OpenSelectedItem() {
     const QString path = CodePage().ToWide(m_pModel->Path(item));
     if (path.isEmpty())
         return;
-    if (const QString web = WebAddressOf(path); !web.isEmpty()) {
+    if (const QString web = ContentsItemWebAddress(path); !web.isEmpty()) {
         // A web page opens in the browser; the reader stays where it is.
         if (m_pTopicView)
             m_pTopicView->ShowTopic(web);
