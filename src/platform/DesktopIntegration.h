@@ -15,7 +15,7 @@ QString DesktopEntryPath();
 QString MimeAppsPath();
 
 // A desktop entry that runs executable with the file to open. The Exec line quotes the path as
-// the desktop entry specification asks.
+// freedesktop desktop entries require (reserved characters escaped inside double quotes).
 QByteArray DesktopEntry(const QString& executable);
 // Writes the desktop entry (replacing what is there). False when it cannot be written.
 bool WriteDesktopEntry(const QString& executable);

@@ -7,7 +7,7 @@ namespace {
 
 QString FolderFromEnvironment(const char* variable, const char* fallbackUnderHome) {
     QString folder = qEnvironmentVariable(variable);
-    // Relative values are invalid and ignored, as the base directory specification says.
+    // freedesktop treats a relative XDG folder as unset, so fall back as if it were empty.
     if (!folder.startsWith(u'/'))
         folder = QDir::homePath() + u'/' + QLatin1String(fallbackUnderHome);
     while (folder.size() > 1 && folder.endsWith(u'/'))
