@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chm_lib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -56,11 +56,6 @@ CSearchDlg::CSearchDlg(const CChmBook& book, QWidget* parent) : QDialog(parent),
     CreateControls();
 }
 
-CSearchDlg::CSearchDlg(chmFile* archive, const CCodePage& codePage, QWidget* parent)
-    : QDialog(parent), m_index(archive, codePage) {
-    CreateControls();
-}
-
 CSearchDlg::CSearchDlg(std::unique_ptr<IIndexObjects> objects, const CCodePage& codePage,
                        QWidget* parent)
     : QDialog(parent), m_index(std::move(objects), codePage) {

@@ -40,8 +40,6 @@ public:
 
     // The index of an open book; the book must outlive the dialog.
     explicit CSearchDlg(const CChmBook& book, QWidget* parent = nullptr);
-    // The index inside an open archive; archive and code page must outlive the dialog.
-    CSearchDlg(chmFile* archive, const CCodePage& codePage, QWidget* parent = nullptr);
     // The index held by other objects (tests).
     CSearchDlg(std::unique_ptr<IIndexObjects> objects, const CCodePage& codePage,
                QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "book/ArchiveDirectory.h"
 
+#include "platform/ByteReader.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -10,62 +12,20 @@
 
 namespace {
 
-// Reads little-endian fields and the directory's variable-length integers from a buffer whose
-// end it knows; any read past the end fails and every later read fails too.
-class CBoundedReader {
-public:
-    CBoundedReader(const unsigned char* data, size_t size) : m_pos(data), m_end(data + size) {}
-
-    bool Ok() const { return m_ok; }
-    bool AtEnd() const { return m_pos >= m_end; }
-
-    bool Skip(size_t n) {
-        if (!m_ok || size_t(m_end - m_pos) < n)
-            return m_ok = false;
-        m_pos += n;
-        return true;
-    }
-
-    bool Bytes(size_t n, const unsigned char*& out) {
-        out = m_pos;
-        return Skip(n);
-    }
-
-    bool U32(uint32_t& value) {
-        const unsigned char* p;
-        if (!Bytes(4, p))
+// The directory's variable-length integers: seven bits a byte, most significant first; a set
+// top bit means another byte follows. More than 63 bits fail the reader.
+bool EncInt(CByteReader& reader, uint64_t& value) {
+    value = 0;
+    for (int i = 0; i < 9; ++i) {
+        uint8_t byte;
+        if (!reader.U8(byte))
             return false;
-        value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-        return true;
+        value = value << 7 | (byte & 0x7F);
+        if (!(byte & 0x80))
+            return true;
     }
-
-    bool U64(uint64_t& value) {
-        uint32_t low, high;
-        if (!U32(low) || !U32(high))
-            return false;
-        value = uint64_t(high) << 32 | low;
-        return true;
-    }
-
-    // Seven bits a byte, most significant first; a set top bit means another byte follows.
-    bool EncInt(uint64_t& value) {
-        value = 0;
-        for (int i = 0; i < 9; ++i) {
-            const unsigned char* p;
-            if (!Bytes(1, p))
-                return false;
-            value = value << 7 | (*p & 0x7F);
-            if (!(*p & 0x80))
-                return true;
-        }
-        return m_ok = false; // more than 63 bits
-    }
-
-private:
-    const unsigned char* m_pos;
-    const unsigned char* m_end;
-    bool m_ok = true;
-};
+    return reader.Fail();
+}
 
 constexpr size_t kFileHeaderV2 = 0x58;
 constexpr size_t kFileHeaderV3 = 0x60;
@@ -86,8 +46,8 @@ void ReadLayout(const ReadAt& read, uint64_t fileSize, ArchiveLayout& layout) {
     const size_t headerSize = fileSize < kFileHeaderV3 ? size_t(fileSize) : kFileHeaderV3;
     if (headerSize < kFileHeaderV2 || !read(0, headerSize, header))
         return;
-    CBoundedReader file(header, headerSize);
-    const unsigned char* signature;
+    CByteReader file(header, headerSize);
+    const uint8_t* signature;
     uint32_t version, headerLength;
     uint64_t directoryOffset, directoryLength;
     file.Bytes(4, signature);
@@ -109,7 +69,7 @@ void ReadLayout(const ReadAt& read, uint64_t fileSize, ArchiveLayout& layout) {
     unsigned char dirHeader[kDirectoryHeader];
     if (directoryLength < kDirectoryHeader || !read(directoryOffset, kDirectoryHeader, dirHeader))
         return;
-    CBoundedReader dir(dirHeader, kDirectoryHeader);
+    CByteReader dir(dirHeader, kDirectoryHeader);
     uint32_t dirHeaderLength, chunkSize, firstListing, chunkCount, unused;
     dir.Bytes(4, signature);
     dir.U32(unused); // version
@@ -152,8 +112,8 @@ void ReadLayout(const ReadAt& read, uint64_t fileSize, ArchiveLayout& layout) {
 } // namespace
 
 void ParseListingChunk(const char* chunk, size_t size, std::vector<ArchiveDirectoryEntry>& out) {
-    CBoundedReader header(reinterpret_cast<const unsigned char*>(chunk), size);
-    const unsigned char* signature;
+    CByteReader header(chunk, size);
+    const uint8_t* signature;
     uint32_t freeSpace;
     header.Bytes(4, signature);
     header.U32(freeSpace);
@@ -161,15 +121,15 @@ void ParseListingChunk(const char* chunk, size_t size, std::vector<ArchiveDirect
         freeSpace > size - kListingHeader)
         return;
     // Entries run from behind the header to the start of the free space at the chunk's end.
-    CBoundedReader entries(reinterpret_cast<const unsigned char*>(chunk) + kListingHeader,
-                           size - kListingHeader - freeSpace);
+    CByteReader entries(reinterpret_cast<const unsigned char*>(chunk) + kListingHeader,
+                        size - kListingHeader - freeSpace);
     while (!entries.AtEnd()) {
         uint64_t nameLength;
-        const unsigned char* name;
+        const uint8_t* name;
         ArchiveDirectoryEntry entry;
-        if (!entries.EncInt(nameLength) || nameLength > size ||
-            !entries.Bytes(size_t(nameLength), name) || !entries.EncInt(entry.space) ||
-            !entries.EncInt(entry.start) || !entries.EncInt(entry.length))
+        if (!EncInt(entries, nameLength) || nameLength > size ||
+            !entries.Bytes(size_t(nameLength), name) || !EncInt(entries, entry.space) ||
+            !EncInt(entries, entry.start) || !EncInt(entries, entry.length))
             return;
         // An empty name, one with a zero byte inside or one too long for CHMLib is no entry
         // anybody can ask for.

@@ -2,6 +2,7 @@
 
 #include "book/ArchiveDirectory.h"
 #include "platform/AppServices.h"
+#include "platform/ByteReader.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 
@@ -18,8 +19,14 @@ namespace {
 const char kSystemPath[] = "/#SYSTEM";
 const char kResetTablePath[] = "::DataSpace/Storage/MSCompressed/Transform/"
                                "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
+// The reset table's header: the uncompressed length of the compressed section is its 64-bit
+// field at byte 16.
+constexpr size_t kResetTableHeaderSize = 24;
+constexpr size_t kResetTableUncompressedLength = 16;
 const char kApplicationName[] = "Quillon"; // string 132
 
+// The system file begins with its version, then holds its records.
+constexpr size_t kSystemVersionSize = 4;
 enum ESystemCode : uint16_t {
     kSystemDefaultTopic = 2,
     kSystemTitle = 3,
@@ -43,26 +50,16 @@ bool ByteOrderLess(const QByteArray& a, const QByteArray& b) {
     return order < 0 || (order == 0 && a.size() < b.size());
 }
 
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Calls visit(code, data, length) for each whole record of a system file: a 4-byte version,
 // then records of a 16-bit code, a 16-bit length and that many bytes. A record cut by the end of
 // the data ends the walk.
 template <typename Visit> void WalkSystemRecords(const ReadBuffer& buffer, Visit visit) {
-    const auto* data = reinterpret_cast<const unsigned char*>(buffer.data.get());
-    const qsizetype size = buffer.size;
-    qsizetype pos = 4;
-    while (size - pos >= 4) {
-        const uint16_t code = uint16_t(data[pos] | data[pos + 1] << 8);
-        const qsizetype length = data[pos + 2] | data[pos + 3] << 8;
-        pos += 4;
-        if (length > size - pos)
-            break;
-        visit(code, data + pos, length);
-        pos += length;
-    }
+    CByteReader reader(buffer.data.get(), size_t(buffer.size));
+    uint16_t code, length;
+    const uint8_t* data;
+    reader.Skip(kSystemVersionSize);
+    while (reader.U16(code) && reader.U16(length) && reader.Bytes(length, data))
+        visit(code, data, qsizetype(length));
 }
 
 void FillUnitInfo(const ChmEntry& entry, chmUnitInfo& unit) {
@@ -223,12 +220,14 @@ void CChmBook::FindSectionSizes() {
     m_sectionSize[1] = 0;
     chmUnitInfo unit;
     if (chm_resolve_object(m_archive, kResetTablePath, &unit) != CHM_RESOLVE_SUCCESS ||
-        unit.space != CHM_UNCOMPRESSED || unit.length < 24)
+        unit.space != CHM_UNCOMPRESSED || unit.length < kResetTableHeaderSize)
         return;
-    unsigned char table[24];
+    unsigned char table[kResetTableHeaderSize];
     if (chm_retrieve_object(m_archive, &unit, table, 0, sizeof table) != LONGINT64(sizeof table))
         return;
-    m_sectionSize[1] = uint64_t(Le32(table + 16)) | uint64_t(Le32(table + 20)) << 32;
+    CByteReader reader(table, sizeof table);
+    reader.Skip(kResetTableUncompressedLength);
+    reader.U64(m_sectionSize[1]);
 }
 
 bool CChmBook::FitsItsSection(const ChmEntry& entry) const {
@@ -242,11 +241,12 @@ void CChmBook::ChooseCodePage() {
     QByteArray name = CCodePage::DefaultName();
     ReadBuffer buffer;
     if (m_systemEntry && ReadEntry(m_systemEntry, buffer, false)) {
-        WalkSystemRecords(buffer,
-                          [&name](uint16_t code, const unsigned char* data, qsizetype length) {
-                              if (code == kSystemLanguage && length >= 4)
-                                  name = CCodePage::NameForLcid(Le32(data));
-                          });
+        WalkSystemRecords(buffer, [&name](uint16_t code, const uint8_t* data, qsizetype length) {
+            CByteReader record(data, size_t(length));
+            uint32_t lcid;
+            if (code == kSystemLanguage && record.U32(lcid))
+                name = CCodePage::NameForLcid(lcid);
+        });
     }
     m_codePage.SetName(name);
 }
@@ -282,13 +282,49 @@ bool CChmBook::ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
                                LONGINT64(entry->length)) == LONGINT64(entry->length);
 }
 
+bool CChmBook::FindObject(const char* path, ChmObject& object) const {
+    return FindObject(m_archive, path, object);
+}
+
+uint64_t CChmBook::ReadObject(const ChmObject& object, uint8_t* buffer, uint64_t offset,
+                              uint64_t size) const {
+    return ReadObject(m_archive, object, buffer, offset, size);
+}
+
+bool CChmBook::FindObject(chmFile* archive, const char* path, ChmObject& object) {
+    object = ChmObject();
+    chmUnitInfo unit;
+    if (!archive || chm_resolve_object(archive, path, &unit) != CHM_RESOLVE_SUCCESS)
+        return false;
+    object.start = unit.start;
+    object.length = unit.length;
+    object.space = unit.space;
+    return true;
+}
+
+uint64_t CChmBook::ReadObject(chmFile* archive, const ChmObject& object, uint8_t* buffer,
+                              uint64_t offset, uint64_t size) {
+    if (!archive || offset >= object.length || size == 0)
+        return 0;
+    size = std::min<uint64_t>(size, object.length - offset);
+    // CHMLib reads by position alone; the path is not needed.
+    chmUnitInfo unit;
+    unit.start = object.start;
+    unit.length = object.length;
+    unit.space = object.space;
+    unit.flags = 0;
+    unit.path[0] = 0;
+    const LONGINT64 got = chm_retrieve_object(archive, &unit, buffer, offset, LONGINT64(size));
+    return got > 0 ? uint64_t(got) : 0;
+}
+
 void CChmBook::ParseSystemFile() {
     ReadBuffer buffer;
     if (!ReadEntry(m_systemEntry, buffer, false)) {
         m_title.clear();
         return;
     }
-    WalkSystemRecords(buffer, [this](uint16_t code, const unsigned char* data, qsizetype length) {
+    WalkSystemRecords(buffer, [this](uint16_t code, const uint8_t* data, qsizetype length) {
         if (code != kSystemDefaultTopic && code != kSystemTitle)
             return;
         const char* text = reinterpret_cast<const char*>(data);
@@ -365,11 +401,8 @@ void CChmBook::Close() {
     if (m_hasContents)
         m_contentsTree.RemoveAllItems();
     m_hasContents = false;
-    if (m_styleSheetsExtracted) {
-        const QString folder = AppServices().TempFolder() + QLatin1Char('/');
-        for (const StyleSheetRef& sheet : m_styleSheets)
-            FileSystem().DeleteFile(folder + EntryName(sheet.baseName));
-    }
+    if (m_styleSheetsExtracted)
+        RemoveStyleSheets();
     m_styleSheetsExtracted = false;
     m_styleSheets.clear();
     m_pathIndex.clear();

@@ -43,6 +43,19 @@ public:
     // from a damaged or missing entry.
     bool ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
                    bool* outOfMemory = nullptr);
+    // Looks an object of the archive up by its exact path (e.g. "/$FIftiMain"), whether the entry
+    // list holds it or not; false when there is none or the book is closed.
+    bool FindObject(const char* path, ChmObject& object) const;
+    // Copies at most size bytes of the object, from offset on, into buffer (room for size bytes)
+    // and returns how many were copied; 0 is failure, which includes an offset at or past the
+    // object's end.
+    uint64_t ReadObject(const ChmObject& object, uint8_t* buffer, uint64_t offset,
+                        uint64_t size) const;
+    // The same on an archive opened with CHMLib alone (a null archive has no objects), for tools
+    // and for comparisons with CHMLib.
+    static bool FindObject(chmFile* archive, const char* path, ChmObject& object);
+    static uint64_t ReadObject(chmFile* archive, const ChmObject& object, uint8_t* buffer,
+                               uint64_t offset, uint64_t size);
     // Exact path without regard to ASCII case, or the first entry of non-zero length whose base
     // name matches when byBaseName is set. The path is compared in UTF-8, as archives store
     // names, and then in the book's code page, for archives whose compiler wrote it there.

@@ -16,6 +16,14 @@ struct ChmEntry {
     uint32_t start = 0;  // low 32 bits of the start offset in its space
 };
 
+// An object of the archive looked up by its path, listed or not, to be read in parts
+// (CChmBook::ReadObject); the figures as the directory holds them.
+struct ChmObject {
+    uint64_t start = 0;
+    uint64_t length = 0;
+    int32_t space = 0;
+};
+
 // The bytes of one entry as read. size counts the bytes allocated: the entry's length, plus one
 // when a terminating zero byte was asked for. The owner releases data by going out of scope.
 struct ReadBuffer {

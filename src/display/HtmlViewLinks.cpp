@@ -10,6 +10,10 @@
 namespace {
 
 constexpr QLatin1StringView kFullSize("javascript:fullSize");
+// A full-size link, javascript:fullSize('pictures/map.gif'), is cut to the picture's path: the
+// target's first characters as long as "javascript:fullSize('" and its last two ("')") go.
+constexpr qsizetype kFullSizeHead = sizeof("javascript:fullSize('") - 1;
+constexpr qsizetype kFullSizeTail = sizeof("')") - 1;
 
 } // namespace
 
@@ -87,7 +91,9 @@ int CHtmlVIew::ShowTopic(QString target) {
 
     if (target.contains(kFullSize)) {
         // javascript:fullSize('pictures/map.gif') names the picture to show at full size.
-        target = target.size() > 23 ? target.mid(21, target.size() - 23) : QString();
+        target = target.size() > kFullSizeHead + kFullSizeTail
+                     ? target.mid(kFullSizeHead, target.size() - kFullSizeHead - kFullSizeTail)
+                     : QString();
         IFrameServices* frame = FrameServices();
         if (frame && frame->IsFitToWindow()) {
             frame->ToggleFitToWindow();

@@ -2,6 +2,7 @@
 
 #include "book/ChmBook.h"
 #include "platform/AppServices.h"
+#include "platform/ByteReader.h"
 #include "platform/CodePage.h"
 #include "search/BitReader.h"
 
@@ -19,12 +20,40 @@ int Slot(EIndexObject object) {
     return static_cast<int>(object);
 }
 
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
+// Where the fields of the index sit. Header of "/$FIftiMain":
+constexpr size_t kHeaderRootOffset = 0x14; // 4 bytes: offset of the B-tree's root node
+constexpr size_t kHeaderTreeDepth = 0x18;  // 2 bytes: levels, the leaves included
+// One byte each: scale and root of the topic numbers, of the location-code counts and of the
+// location codes.
+constexpr size_t kHeaderTopicScale = 0x1E;
+constexpr size_t kHeaderTopicRoot = 0x1F;
+constexpr size_t kHeaderCountScale = 0x20;
+constexpr size_t kHeaderCountRoot = 0x21;
+constexpr size_t kHeaderLocationScale = 0x22;
+constexpr size_t kHeaderLocationRoot = 0x23;
+constexpr size_t kHeaderNodeLength = 0x2E; // 4 bytes: length of every index and leaf node
+// An index node: its free bytes (2), then entries. A leaf node: the next leaf's offset (4), two
+// unused bytes, its free bytes (2), then entries. The entries of both hold, behind their word, an
+// offset (4) followed by two unused bytes.
+constexpr size_t kIndexNodeEntries = 2;
+constexpr size_t kLeafUnused = 2;
+constexpr size_t kLeafNodeEntries = 8;
+constexpr size_t kUnusedBehindOffset = 2;
+// "/#TOPICS" records: the title's offset in "/#STRINGS" at byte 4, the offset of the topic's
+// "/#URLTBL" record at byte 8.
+constexpr uint64_t kTopicRecordSize = 16;
+constexpr size_t kTopicTitle = 4;
+constexpr size_t kTopicUrlRecord = 8;
+// "/#URLTBL" records: the offset of the topic's "/#URLSTR" record at byte 8.
+constexpr size_t kUrlRecordSize = 12;
+constexpr size_t kUrlRecordUrlString = 8;
+// "/#URLSTR" records: the URL text begins 8 bytes in.
+constexpr uint64_t kUrlStringText = 8;
 
-uint32_t U32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+// A variable-length integer (ReadVarInt) at the reader's cursor.
+bool ReadVarInt(CByteReader& reader, uint32_t& value) {
+    size_t used = 0;
+    return ::ReadVarInt(reader.Here(), reader.Left(), value, used) && reader.Skip(used);
 }
 
 // A buffer whose size a book decides; null after OutOfMemoryExit has been asked for.
@@ -69,29 +98,28 @@ const char* IndexObjectPath(EIndexObject object) {
 
 bool CChmIndexObjects::Resolve(EIndexObject object) {
     const int slot = Slot(object);
-    m_resolved[slot] = m_archive && chm_resolve_object(m_archive, kObjectPaths[slot],
-                                                       &m_units[slot]) == CHM_RESOLVE_SUCCESS;
+    const char* path = kObjectPaths[slot];
+    m_resolved[slot] = m_book ? m_book->FindObject(path, m_objects[slot])
+                              : CChmBook::FindObject(m_archive, path, m_objects[slot]);
     return m_resolved[slot];
 }
 
 uint64_t CChmIndexObjects::Length(EIndexObject object) const {
     const int slot = Slot(object);
-    return m_resolved[slot] ? m_units[slot].length : 0;
+    return m_resolved[slot] ? m_objects[slot].length : 0;
 }
 
 uint64_t CChmIndexObjects::Read(EIndexObject object, uint8_t* buffer, uint64_t offset,
                                 uint64_t size) {
     const int slot = Slot(object);
-    if (!m_resolved[slot] || offset >= m_units[slot].length || size == 0)
+    if (!m_resolved[slot])
         return 0;
-    size = std::min<uint64_t>(size, m_units[slot].length - offset);
-    const LONGINT64 got =
-        chm_retrieve_object(m_archive, &m_units[slot], buffer, offset, LONGINT64(size));
-    return got > 0 ? uint64_t(got) : 0;
+    return m_book ? m_book->ReadObject(m_objects[slot], buffer, offset, size)
+                  : CChmBook::ReadObject(m_archive, m_objects[slot], buffer, offset, size);
 }
 
 CFullTextIndex::CFullTextIndex(const CChmBook& book)
-    : CFullTextIndex(book.m_archive, book.CodePage()) {}
+    : CFullTextIndex(std::make_unique<CChmIndexObjects>(book), book.CodePage()) {}
 
 CFullTextIndex::CFullTextIndex(chmFile* archive, const CCodePage& codePage)
     : CFullTextIndex(std::make_unique<CChmIndexObjects>(archive), codePage) {}
@@ -101,22 +129,17 @@ CFullTextIndex::CFullTextIndex(std::unique_ptr<IIndexObjects> objects, const CCo
 
 CFullTextIndex::~CFullTextIndex() = default;
 
-// Reads the word part of a node entry (L, P, L - 1 bytes of text) at pos and rebuilds the word
-// in place from the word read before it. False when the entry is malformed or runs past size.
-bool CFullTextIndex::ReadEntryWord(const uint8_t* node, size_t size, size_t& pos,
-                                   EntryWord& word) const {
-    if (pos > size || size - pos < 2)
+// Reads the word part of a node entry (L, P, L - 1 bytes of text) at the cursor and rebuilds the
+// word in place from the word read before it. False when the entry is malformed or runs past the
+// node's end.
+bool CFullTextIndex::ReadEntryWord(CByteReader& node, EntryWord& word) const {
+    uint8_t length = 0, shared = 0;
+    if (!node.U8(length) || !node.U8(shared) || length == 0 || shared > word.length)
         return false;
-    const unsigned length = node[pos];
-    const unsigned shared = node[pos + 1];
-    if (length == 0)
+    const size_t textLength = length - 1u;
+    const uint8_t* text;
+    if (!node.Bytes(textLength, text))
         return false;
-    const size_t textLength = length - 1;
-    if (size - pos - 2 < textLength)
-        return false;
-    if (shared > unsigned(word.length))
-        return false;
-    const uint8_t* text = node + pos + 2;
     if (IsAscii(text, textLength)) {
         for (size_t i = 0; i < textLength; ++i)
             word.text[shared + i] = char16_t(text[i]);
@@ -129,7 +152,6 @@ bool CFullTextIndex::ReadEntryWord(const uint8_t* node, size_t size, size_t& pos
         std::memcpy(word.text + shared, wide.utf16(), size_t(wide.size()) * sizeof(char16_t));
         word.length = int(shared + size_t(wide.size()));
     }
-    pos += 2 + textLength;
     return true;
 }
 
@@ -151,13 +173,13 @@ uint8_t* CFullTextIndex::NodeBuffer() {
 }
 
 uint32_t CFullTextIndex::RootOffset() const {
-    return U32(m_header + 0x14);
+    return CByteReader(m_header, kHeaderSize).U32At(kHeaderRootOffset);
 }
 uint16_t CFullTextIndex::TreeDepth() const {
-    return U16(m_header + 0x18);
+    return CByteReader(m_header, kHeaderSize).U16At(kHeaderTreeDepth);
 }
 uint32_t CFullTextIndex::NodeLength() const {
-    return U32(m_header + 0x2E);
+    return CByteReader(m_header, kHeaderSize).U32At(kHeaderNodeLength);
 }
 
 bool CFullTextIndex::Open() {
@@ -171,12 +193,13 @@ bool CFullTextIndex::Open() {
     std::memset(m_header, 0, sizeof m_header);
     if (m_objects->Read(EIndexObject::Main, m_header, 0, kHeaderSize) == 0)
         return false;
-    m_topicScale = m_header[0x1E];
-    m_topicRoot = m_header[0x1F];
-    m_countScale = m_header[0x20];
-    m_countRoot = m_header[0x21];
-    m_locationScale = m_header[0x22];
-    m_locationRoot = m_header[0x23];
+    CByteReader header(m_header, kHeaderSize);
+    m_topicScale = header.U8At(kHeaderTopicScale);
+    m_topicRoot = header.U8At(kHeaderTopicRoot);
+    m_countScale = header.U8At(kHeaderCountScale);
+    m_countRoot = header.U8At(kHeaderCountRoot);
+    m_locationScale = header.U8At(kHeaderLocationScale);
+    m_locationRoot = header.U8At(kHeaderLocationRoot);
     m_bOpen = m_topicScale == 2 && m_countScale == 2 && m_locationScale == 2;
     return m_bOpen;
 }
@@ -218,20 +241,16 @@ uint64_t CFullTextIndex::FindLeaf(QStringView word, EntryWord& entryWord) {
             return 0;
         previous = current;
         const uint64_t size = m_objects->Read(EIndexObject::Main, node, current, nodeLength);
-        if (size < 2)
-            return 0;
-        const uint16_t freeBytes = U16(node);
-        if (freeBytes > nodeLength - 2)
+        CByteReader reader(node, size_t(size));
+        uint16_t freeBytes = 0;
+        if (!reader.U16(freeBytes) || freeBytes > nodeLength - kIndexNodeEntries)
             return 0;
         const size_t end = nodeLength - freeBytes;
-        size_t pos = 2;
-        while (pos < end) {
-            if (!ReadEntryWord(node, size, pos, entryWord))
+        while (reader.Offset() < end) {
+            uint32_t child = 0;
+            if (!ReadEntryWord(reader, entryWord) || !reader.U32(child) ||
+                !reader.Skip(kUnusedBehindOffset))
                 return 0;
-            if (size - pos < 6)
-                return 0;
-            const uint32_t child = U32(node + pos);
-            pos += 6;
             if (word.compare(entryWord.View()) <= 0) {
                 current = child;
                 break;
@@ -269,32 +288,20 @@ int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
         if (leavesLeft-- == 0)
             return -1;
         const uint64_t size = m_objects->Read(EIndexObject::Main, node, leaf, nodeLength);
-        if (size < 8)
-            return -1;
-        const uint32_t nextLeaf = U32(node);
-        const uint16_t freeBytes = U16(node + 6);
-        if (freeBytes > nodeLength - 8)
+        CByteReader reader(node, size_t(size));
+        uint32_t nextLeaf = 0;
+        uint16_t freeBytes = 0;
+        if (!reader.U32(nextLeaf) || !reader.Skip(kLeafUnused) || !reader.U16(freeBytes) ||
+            freeBytes > nodeLength - kLeafNodeEntries)
             return -1;
         const size_t end = nodeLength - freeBytes;
-        size_t pos = 8;
-        while (pos < end) {
-            if (!ReadEntryWord(node, size, pos, entryWord))
+        while (reader.Offset() < end) {
+            uint8_t context = 0;
+            uint32_t topicCount = 0, blockOffset = 0, blockLength = 0;
+            if (!ReadEntryWord(reader, entryWord) || !reader.U8(context) ||
+                !ReadVarInt(reader, topicCount) || !reader.U32(blockOffset) ||
+                !reader.Skip(kUnusedBehindOffset) || !ReadVarInt(reader, blockLength))
                 return -1;
-            if (size - pos < 1)
-                return -1;
-            const uint8_t context = node[pos++];
-            uint32_t topicCount = 0, blockLength = 0;
-            size_t used = 0;
-            if (!ReadVarInt(node + pos, size - pos, topicCount, used))
-                return -1;
-            pos += used;
-            if (size - pos < 6)
-                return -1;
-            const uint32_t blockOffset = U32(node + pos);
-            pos += 6;
-            if (!ReadVarInt(node + pos, size - pos, blockLength, used))
-                return -1;
-            pos += used;
 
             if (titlesOnly && context == 0)
                 continue;
@@ -367,21 +374,25 @@ bool CFullTextIndex::CollectTopics(uint32_t topicCount, uint32_t blockOffset, ui
         if (!ReadScaledInt(block, size, pos, m_topicScale, m_topicRoot, difference))
             return false;
         topic += difference;
-        if (topic > UINT64_MAX / 16)
+        if (topic > UINT64_MAX / kTopicRecordSize)
             return false;
 
-        uint8_t topicRecord[16] = {};
-        if (m_objects->Read(EIndexObject::Topics, topicRecord, topic * 16, sizeof topicRecord) == 0)
+        uint8_t topicRecord[kTopicRecordSize] = {};
+        if (m_objects->Read(EIndexObject::Topics, topicRecord, topic * kTopicRecordSize,
+                            sizeof topicRecord) == 0)
             return false;
+        CByteReader topicFields(topicRecord, sizeof topicRecord);
         const uint64_t titleSize =
-            ReadText(*m_objects, EIndexObject::Strings, U32(topicRecord + 4), title);
+            ReadText(*m_objects, EIndexObject::Strings, topicFields.U32At(kTopicTitle), title);
 
-        uint8_t urlRecord[12] = {};
-        if (m_objects->Read(EIndexObject::UrlTable, urlRecord, U32(topicRecord + 8),
+        uint8_t urlRecord[kUrlRecordSize] = {};
+        if (m_objects->Read(EIndexObject::UrlTable, urlRecord, topicFields.U32At(kTopicUrlRecord),
                             sizeof urlRecord) == 0)
             return false;
+        const uint64_t urlString =
+            CByteReader(urlRecord, sizeof urlRecord).U32At(kUrlRecordUrlString);
         const uint64_t urlSize =
-            ReadText(*m_objects, EIndexObject::UrlStrings, uint64_t(U32(urlRecord + 8)) + 8, url);
+            ReadText(*m_objects, EIndexObject::UrlStrings, urlString + kUrlStringText, url);
         if (urlSize == 0)
             return false;
 

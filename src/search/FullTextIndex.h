@@ -1,16 +1,18 @@
 #pragma once
 
+#include "book/ChmEntry.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringView>
 
-#include <chm_lib.h>
-
 #include <cstdint>
 #include <memory>
 
+class CByteReader;
 class CChmBook;
 class CCodePage;
+struct chmFile;
 
 // Topic URL, exactly as the book stores it, to the topic's title. Never more than
 // kMaxSearchResults entries; a URL found again through another word keeps one entry.
@@ -37,17 +39,20 @@ public:
     virtual uint64_t Read(EIndexObject object, uint8_t* buffer, uint64_t offset, uint64_t size) = 0;
 };
 
-// The objects inside an open CHMLib archive (borrowed, never closed here).
+// The objects inside an open book, or inside an archive opened with CHMLib alone (both
+// borrowed, never closed here).
 class CChmIndexObjects : public IIndexObjects {
 public:
+    explicit CChmIndexObjects(const CChmBook& book) : m_book(&book) {}
     explicit CChmIndexObjects(chmFile* archive) : m_archive(archive) {}
     bool Resolve(EIndexObject object) override;
     uint64_t Length(EIndexObject object) const override;
     uint64_t Read(EIndexObject object, uint8_t* buffer, uint64_t offset, uint64_t size) override;
 
 private:
-    chmFile* m_archive;
-    chmUnitInfo m_units[kIndexObjectCount] = {};
+    const CChmBook* m_book = nullptr;
+    chmFile* m_archive = nullptr; // when there is no book
+    ChmObject m_objects[kIndexObjectCount] = {};
     bool m_resolved[kIndexObjectCount] = {};
 };
 
@@ -108,7 +113,7 @@ private:
     // The node buffer shared by the descent and the leaf walk; null when the header's node
     // length cannot be real.
     uint8_t* NodeBuffer();
-    bool ReadEntryWord(const uint8_t* node, size_t size, size_t& pos, EntryWord& word) const;
+    bool ReadEntryWord(CByteReader& node, EntryWord& word) const;
     uint64_t FindLeaf(QStringView word, EntryWord& entryWord);
     QString ToWide(const char* text, size_t size) const;
 

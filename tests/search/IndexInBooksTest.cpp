@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chm_lib.h>
+
 #include <set>
 
 namespace {
