@@ -2,13 +2,13 @@
 
 #include "app/ContentsView.h"
 #include "app/SearchDlg.h"
-#include "app/StringTable.h"
 #include "app/ToolbarIcons.h"
 #include "book/ChmBook.h"
 #include "display/BookSource.h"
 #include "display/HtmlControl.h"
 #include "display/HtmlView.h"
 #include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -107,14 +107,15 @@ void CMainFrame::CreateMenu() {
     AddMenuAction(m_pFileMenu, kCmdFileOpen, QStringLiteral("&Open...\tCtrl+O"), false)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_pFileMenu->addSeparator();
-    m_pRecentPlaceholder = AddMenuAction(m_pFileMenu, kCmdRecentFile, QStringLiteral("Recent File"),
-                                         false);
+    m_pRecentPlaceholder =
+        AddMenuAction(m_pFileMenu, kCmdRecentFile, QStringLiteral("Recent File"), false);
     for (int i = 0; i < kRecentFileCount; ++i) {
         auto* entry = new QAction(this);
         const int index = i;
         entry->setData(kCmdRecentFile + i);
         entry->setVisible(false);
-        connect(entry, &QAction::triggered, this, [this, index] { RunCommand(kCmdRecentFile + index); });
+        connect(entry, &QAction::triggered, this,
+                [this, index] { RunCommand(kCmdRecentFile + index); });
         m_pFileMenu->addAction(entry);
         m_pRecentActions[i] = entry;
     }
@@ -161,9 +162,12 @@ void CMainFrame::CreateToolbar() {
         int id;
         const char* tip;
     } buttons[] = {
-        {kCmdToggleContents, "Contents / Topic"}, {kCmdPreviousTopic, "Previous Topic"},
-        {kCmdNextTopic, "Next Topic"},            {kCmdBack, "Back"},
-        {kCmdForward, "Forward"},                 {kCmdSearchButton, "Search"},
+        {kCmdToggleContents, "Contents / Topic"},
+        {kCmdPreviousTopic, "Previous Topic"},
+        {kCmdNextTopic, "Next Topic"},
+        {kCmdBack, "Back"},
+        {kCmdForward, "Forward"},
+        {kCmdSearchButton, "Search"},
     };
     for (const auto& b : buttons)
         AddButton(b.id, QString::fromLatin1(b.tip), ToolbarIcon(b.id));

@@ -3,13 +3,13 @@
 #include "app/AboutDlg.h"
 #include "app/QuillonDoc.h"
 #include "app/RegistryKey.h"
-#include "app/StringTable.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/DocumentFramework.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyStore.h"
 #include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,13 +22,10 @@
 
 namespace {
 
-const char kCreateError[] = "Error Creating the Temp directory";
 // Running copies beyond this many get no folder.
 constexpr int kMaxCopies = 64;
 // A folder that vanishes while we take it (its copy was ending) is tried again this often.
 constexpr int kTakeRounds = 3;
-
-enum ETake { kTaken, kHeldByOther, kVanished, kRefused };
 
 // A folder this user alone can reach: a real directory, not a link, owned by the user, with no
 // access for group or others.
@@ -89,9 +86,9 @@ bool CQuillonApp::ChooseBase(QString& parent, QString& name) const {
     return true;
 }
 
-int CQuillonApp::TryFolder(const QString& folder) {
+CQuillonApp::ETake CQuillonApp::TryFolder(const QString& folder) {
     IFileSystem::Attributes attributes;
-    const int created = FileSystem().CreateFolder(folder, 0700);
+    const EFileError created = FileSystem().CreateFolder(folder, 0700);
     if (created != kFileOk && created != kFileAlreadyExists)
         return kRefused;
     if (!IsPrivateFolder(folder)) {
@@ -102,7 +99,8 @@ int CQuillonApp::TryFolder(const QString& folder) {
         return kRefused;
     }
     int handle = -1;
-    const int locked = FileSystem().LockFile(folder + u'/' + QLatin1String(kLockFileName), handle);
+    const EFileError locked =
+        FileSystem().LockFile(folder + u'/' + QLatin1String(kLockFileName), handle);
     if (locked == kFileSharingViolation)
         return kHeldByOther;
     if (locked != kFileOk)
@@ -127,7 +125,7 @@ bool CQuillonApp::PrepareTempFolder() {
         m_tempFolder = parent + name;
         if (copy > 1)
             m_tempFolder += u'-' + QString::number(copy);
-        int result = kVanished;
+        ETake result = kVanished;
         for (int round = 0; round < kTakeRounds && result == kVanished; ++round)
             result = TryFolder(m_tempFolder);
         if (result == kTaken)
@@ -137,13 +135,13 @@ bool CQuillonApp::PrepareTempFolder() {
     }
     // Nothing may be written into a folder that was refused.
     m_tempFolder.clear();
-    ShowMessageBox(QString::fromLatin1(kCreateError));
+    ShowMessageBox(QString::fromLatin1(StringTable::kCreateTempErrorText));
     return false;
 }
 
 bool CQuillonApp::DeleteWithRetries(const QString& path) {
     for (int attempt = 1; attempt <= kDeleteAttempts; ++attempt) {
-        const int err = FileSystem().DeleteFile(path);
+        const EFileError err = FileSystem().DeleteFile(path);
         if (err == kFileOk)
             return true;
         if (err != kFileAccessDenied && err != kFileSharingViolation) {

@@ -91,8 +91,10 @@ public:
 private:
     // Where this user's folders live, ending in "/", and the first folder's name in it.
     bool ChooseBase(QString& parent, QString& name) const;
-    // 0 when the folder may be used, 1 when another copy holds it, -1 when it must be refused.
-    int TryFolder(const QString& folder);
+    // What became of an attempt to take a temp folder: taken, held by another running copy,
+    // gone while it was tried (worth another try), or refused.
+    enum ETake { kTaken, kHeldByOther, kVanished, kRefused };
+    ETake TryFolder(const QString& folder);
     bool DeleteWithRetries(const QString& path);
     void ReleaseFolder();
 

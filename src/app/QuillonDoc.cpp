@@ -2,10 +2,10 @@
 
 #include "app/ContentsView.h"
 #include "app/MainFrame.h"
-#include "app/StringTable.h"
 #include "display/HtmlView.h"
 #include "platform/AppServices.h"
 #include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 
 #include <QGuiApplication>
 
@@ -53,7 +53,7 @@ bool CQuillonDoc::LoadBook(const QString& path) {
         return false;
     }
     if (!m_book->Open(path)) {
-        ShowMessageBox(QStringLiteral("Error while loading : %1").arg(path));
+        ShowMessageBox(StringTable::LoadErrorText(path));
         frame->UpdateCommandUI();
         return false;
     }

@@ -1,8 +1,8 @@
 #include "app/SearchDlg.h"
 
-#include "app/StringTable.h"
 #include "book/ChmBook.h"
 #include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 #include "search/TopicOrder.h"
 
 #include <QCheckBox>
@@ -219,7 +219,8 @@ void CSearchDlg::OnListTopics() {
     m_buttonDisplay->setEnabled(false);
 
     SearchResults results;
-    if (m_index.Search(m_strWord, m_bSimilarWords, m_bTitlesOnly, results) == -1) {
+    if (m_index.Find(m_strWord, m_bSimilarWords, m_bTitlesOnly, results) ==
+        ESearchResult::kIndexError) {
         ShowMessageBox(QString::fromLatin1(StringTable::kSearchErrorText));
         reject();
         return;
@@ -250,7 +251,7 @@ void CSearchDlg::ReleaseList() {
 void CSearchDlg::OnDisplay() {
     const QList<QListWidgetItem*> selected = m_listTopics->selectedItems();
     if (selected.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Not selected"));
+        ShowMessageBox(QString::fromLatin1(StringTable::kNotSelectedText));
         return;
     }
     QListWidgetItem* item = selected.front();

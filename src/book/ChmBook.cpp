@@ -5,6 +5,7 @@
 #include "platform/ByteReader.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
+#include "platform/StringTable.h"
 
 #include <QFile>
 
@@ -23,7 +24,6 @@ const char kResetTablePath[] = "::DataSpace/Storage/MSCompressed/Transform/"
 // field at byte 16.
 constexpr size_t kResetTableHeaderSize = 24;
 constexpr size_t kResetTableUncompressedLength = 16;
-const char kApplicationName[] = "Quillon"; // string 132
 
 // The system file begins with its version, then holds its records.
 constexpr size_t kSystemVersionSize = 4;
@@ -121,7 +121,7 @@ bool CChmBook::Open(const QString& path) {
     if (m_systemEntry)
         ParseSystemFile();
     if (m_title.isEmpty())
-        m_title = QString::fromLatin1(kApplicationName);
+        m_title = QString::fromLatin1(StringTable::kAppNameText);
     return true;
 }
 
@@ -251,35 +251,32 @@ void CChmBook::ChooseCodePage() {
     m_codePage.SetName(name);
 }
 
-bool CChmBook::ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
-                         bool* outOfMemory) {
-    if (outOfMemory)
-        *outOfMemory = false;
+EReadResult CChmBook::Read(const ChmEntry* entry, ReadBuffer& buffer, bool addNul) {
     if (!entry)
-        return false;
+        return EReadResult::kDamaged;
     // A damaged archive can claim any length; such a claim is not allocated.
     if (entry->length > 0 && (!m_archive || !FitsItsSection(*entry)))
-        return false;
+        return EReadResult::kDamaged;
     const size_t size = size_t(entry->length) + (addNul ? 1 : 0);
     char* data = new (std::nothrow) char[size];
     if (!data) {
-        if (outOfMemory)
-            *outOfMemory = true;
         AppServices().OutOfMemoryExit();
-        return false;
+        return EReadResult::kOutOfMemory;
     }
     buffer.data.reset(data);
     buffer.size = qsizetype(size);
     if (addNul)
         data[entry->length] = 0;
     if (entry->length == 0)
-        return true;
+        return EReadResult::kOk;
 
     chmUnitInfo unit;
     FillUnitInfo(*entry, unit);
     // Only the whole entry is a success: a short read would hand out bytes never written.
     return chm_retrieve_object(m_archive, &unit, reinterpret_cast<unsigned char*>(data), 0,
-                               LONGINT64(entry->length)) == LONGINT64(entry->length);
+                               LONGINT64(entry->length)) == LONGINT64(entry->length)
+               ? EReadResult::kOk
+               : EReadResult::kDamaged;
 }
 
 bool CChmBook::FindObject(const char* path, ChmObject& object) const {

@@ -39,10 +39,11 @@ public:
     bool Open(const QString& path);
     // Reads the whole entry into a new buffer, with a zero byte behind it when addNul is set.
     // A zero-length entry reads as empty data with success.
-    // When outOfMemory is given it tells a failed allocation (the program is already stopping)
-    // from a damaged or missing entry.
-    bool ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
-                   bool* outOfMemory = nullptr);
+    EReadResult Read(const ChmEntry* entry, ReadBuffer& buffer, bool addNul);
+    // The same, true only for kOk.
+    bool ReadEntry(const ChmEntry* entry, ReadBuffer& buffer, bool addNul) {
+        return Read(entry, buffer, addNul) == EReadResult::kOk;
+    }
     // Looks an object of the archive up by its exact path (e.g. "/$FIftiMain"), whether the entry
     // list holds it or not; false when there is none or the book is closed.
     bool FindObject(const char* path, ChmObject& object) const;

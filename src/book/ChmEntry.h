@@ -24,6 +24,11 @@ struct ChmObject {
     int32_t space = 0;
 };
 
+// How a read of an entry ended. kDamaged covers everything that is not the program's fault: no
+// entry, a length its section cannot hold, bytes CHMLib cannot give. kOutOfMemory: the buffer could
+// not be had, and OutOfMemoryExit has been asked for.
+enum class EReadResult { kOk, kDamaged, kOutOfMemory };
+
 // The bytes of one entry as read. size counts the bytes allocated: the entry's length, plus one
 // when a terminating zero byte was asked for. The owner releases data by going out of scope.
 struct ReadBuffer {

@@ -36,10 +36,10 @@ int RunCat(const QStringList& args) {
     }
 
     ReadBuffer buffer;
-    const bool read = book.ReadEntry(entry, buffer, false);
-    if (CliServices().OutOfMemory())
+    const EReadResult read = book.Read(entry, buffer, false);
+    if (read == EReadResult::kOutOfMemory)
         return kExitOutOfMemory;
-    if (!read) {
+    if (read != EReadResult::kOk) {
         ReportLoadError(opened.Name(entry->path));
         return kExitCannotOpen;
     }

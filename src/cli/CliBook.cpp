@@ -2,6 +2,7 @@
 
 #include "cli/CliServices.h"
 #include "cli/Commands.h"
+#include "platform/StringTable.h"
 
 #include <cstdio>
 
@@ -21,5 +22,5 @@ int CCliBook::Open(const QString& path) {
 }
 
 void ReportLoadError(const QString& path) {
-    std::fprintf(stderr, "Error while loading : %s\n", path.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", StringTable::LoadErrorText(path).toUtf8().constData());
 }

@@ -1,5 +1,7 @@
 #include "cli/CliServices.h"
 
+#include "platform/StringTable.h"
+
 #include <QDir>
 
 #include <cstdio>
@@ -20,7 +22,7 @@ void CCliServices::OutOfMemoryExit() {
     if (m_outOfMemory)
         return;
     m_outOfMemory = true;
-    std::fputs("Out of memory\n", stderr);
+    std::fprintf(stderr, "%s\n", StringTable::kOutOfMemoryText);
     m_dir.remove();
 }
 

@@ -1,5 +1,6 @@
 #include "cli/CliBook.h"
 #include "cli/Commands.h"
+#include "platform/StringTable.h"
 #include "search/FullTextIndex.h"
 #include "search/TopicOrder.h"
 
@@ -50,12 +51,12 @@ int RunSearch(const QStringList& args) {
         return code;
     CFullTextIndex index(opened.Book());
     if (!index.Open()) {
-        std::fputs("This CHM file can not be searched !\n", stderr);
+        std::fprintf(stderr, "%s\n", StringTable::kCannotSearchText);
         return kExitCannotSearch;
     }
     SearchResults results;
-    if (index.Search(positional[1], similar, titlesOnly, results) == -1) {
-        std::fputs("Error while searching !\n", stderr);
+    if (index.Find(positional[1], similar, titlesOnly, results) == ESearchResult::kIndexError) {
+        std::fprintf(stderr, "%s\n", StringTable::kSearchErrorText);
         return kExitSearchError;
     }
     std::vector<std::pair<QString, QString>> rows;

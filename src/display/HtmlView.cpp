@@ -6,6 +6,7 @@
 #include "display/TempFolderUrl.h"
 #include "platform/AppServices.h"
 #include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 
 #include <QDesktopServices>
 
@@ -33,18 +34,16 @@ void CHtmlVIew::SetUrlOpener(UrlOpener opener) {
     m_openUrl = std::move(opener);
 }
 
-bool CHtmlVIew::ReadForShow(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
-                            const QString& path, bool reportDamage) {
+EReadResult CHtmlVIew::ReadForShow(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
+                                   const QString& path, bool reportDamage) {
     CChmBook* book = Book();
     if (!book || !entry)
-        return false;
-    bool outOfMemory = false;
-    if (book->ReadEntry(entry, buffer, addNul, &outOfMemory))
-        return true;
+        return EReadResult::kDamaged;
+    const EReadResult read = book->Read(entry, buffer, addNul);
     // A damaged archive is not a lack of memory: say which topic failed and change nothing.
-    if (!outOfMemory && reportDamage)
-        ShowMessageBox(QStringLiteral("Error while loading : %1").arg(path));
-    return false;
+    if (read == EReadResult::kDamaged && reportDamage)
+        ShowMessageBox(StringTable::LoadErrorText(path));
+    return read;
 }
 
 QByteArray CHtmlVIew::TempDirBytes() const {

@@ -74,8 +74,12 @@ public:
     void RetryDeferredDelete();
     void DiscardPageFile();
 
-    // Links (HtmlViewLinks.cpp). 1, or 0 when the entry could not be read.
-    int ShowTopic(QString target);
+    // Links (HtmlViewLinks.cpp). kOk when the target was dealt with: shown, handed to the
+    // browser, an anchor jump, or ignored for want of an entry; otherwise how reading its entry
+    // failed.
+    EReadResult ShowTarget(QString target);
+    // The same as 1, or 0 when the entry could not be read.
+    int ShowTopic(QString target) { return ShowTarget(std::move(target)) == EReadResult::kOk; }
     // Shows a contents item by its path ("/" followed by the sitemap's Local value): an item whose
     // Local value is a web address goes to the browser, as a link to it would; any other path
     // goes to ShowTopic. The contents view and previous/next topic call this.
@@ -135,9 +139,9 @@ private:
     const ChmEntry* ResolveAndFind(QString& target) const;
     void OpenWebLink(const QString& target);
     // Reads an entry for showing. A damaged entry shows "Error while loading : %s" with path; a
-    // failed allocation has already ended in OutOfMemoryExit. False in both cases.
-    bool ReadForShow(const ChmEntry* entry, ReadBuffer& buffer, bool addNul, const QString& path,
-                     bool reportDamage);
+    // failed allocation has already ended in OutOfMemoryExit.
+    EReadResult ReadForShow(const ChmEntry* entry, ReadBuffer& buffer, bool addNul,
+                            const QString& path, bool reportDamage);
     void RemoveImagePage();
     void RestoreFitToWindow();
     // The archive path of the entry a picture reference names, resolved against the topic on

@@ -60,7 +60,7 @@ void CHtmlVIew::GoForward() {
 
 bool CHtmlVIew::ShowHistoryItem(HistoryItem item) {
     ReadBuffer buffer;
-    if (!ReadForShow(item.pEntry, buffer, true, item.strPath, true))
+    if (ReadForShow(item.pEntry, buffer, true, item.strPath, true) != EReadResult::kOk)
         return false;
     RemoveImagePage();
     RestoreFitToWindow();

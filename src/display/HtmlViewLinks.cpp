@@ -84,7 +84,7 @@ int CHtmlVIew::ShowContentsItem(const QString& path) {
     return 1;
 }
 
-int CHtmlVIew::ShowTopic(QString target) {
+EReadResult CHtmlVIew::ShowTarget(QString target) {
     RemoveImagePage();
     RestoreFitToWindow();
     QString anchor;
@@ -102,7 +102,7 @@ int CHtmlVIew::ShowTopic(QString target) {
     }
     if (IsWebLink(target)) {
         OpenWebLink(target);
-        return 1;
+        return EReadResult::kOk;
     }
 
     target.replace(QLatin1String("%20"), QLatin1String(" "));
@@ -124,15 +124,16 @@ int CHtmlVIew::ShowTopic(QString target) {
             AddHistory(nullptr, anchor, QString());
             Navigate(QLatin1String("file://") + m_strPageFile + QLatin1Char('#') + anchor);
         }
-        return 1;
+        return EReadResult::kOk;
     }
 
     const ChmEntry* entry = ResolveAndFind(target);
     if (!entry)
-        return 1;
+        return EReadResult::kOk;
     ReadBuffer buffer;
-    if (!ReadForShow(entry, buffer, true, target, true))
-        return 0;
+    if (const EReadResult read = ReadForShow(entry, buffer, true, target, true);
+        read != EReadResult::kOk)
+        return read;
     m_strTopicPath = target;
     if (target.contains(QLatin1String(".jpg")))
         WriteImagePage(buffer, QStringLiteral("jpg"));
@@ -143,7 +144,7 @@ int CHtmlVIew::ShowTopic(QString target) {
         if (!m_bNoHistory)
             AddHistory(entry, anchor, target);
     }
-    return 1;
+    return EReadResult::kOk;
 }
 
 void CHtmlVIew::ReloadTopic() {
@@ -161,5 +162,5 @@ bool CHtmlVIew::LoadInlineImage(const QString& reference, ReadBuffer& out) {
     if (!entry)
         return false;
     // A picture that cannot be read is answered as missing, without a message.
-    return ReadForShow(entry, out, false, path, false);
+    return ReadForShow(entry, out, false, path, false) == EReadResult::kOk;
 }

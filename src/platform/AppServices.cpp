@@ -1,5 +1,7 @@
 #include "platform/AppServices.h"
 
+#include "platform/StringTable.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -11,7 +13,7 @@ class CFallbackServices final : public IAppServices {
 public:
     QString TempFolder() const override { return QDir::tempPath(); }
     void OutOfMemoryExit() override {
-        std::fputs("Out of memory\n", stderr);
+        std::fprintf(stderr, "%s\n", StringTable::kOutOfMemoryText);
         QCoreApplication::exit(1);
     }
 };

@@ -10,4 +10,4 @@ enum EFileError : int {
 };
 
 // Maps an errno value onto the codes above.
-int FileErrorFromErrno(int err);
+EFileError FileErrorFromErrno(int err);

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int FileErrorFromErrno(int err) {
+EFileError FileErrorFromErrno(int err) {
     switch (err) {
     case 0:
         return kFileOk;
@@ -45,15 +45,15 @@ public:
         return path;
     }
 
-    int CreateFolder(const QString& path, unsigned mode) override {
+    EFileError CreateFolder(const QString& path, unsigned mode) override {
         return ::mkdir(Native(path).constData(), mode) == 0 ? kFileOk : FileErrorFromErrno(errno);
     }
 
-    int RemoveFolder(const QString& path) override {
+    EFileError RemoveFolder(const QString& path) override {
         return ::rmdir(Native(path).constData()) == 0 ? kFileOk : FileErrorFromErrno(errno);
     }
 
-    int DeleteFile(const QString& path) override {
+    EFileError DeleteFile(const QString& path) override {
         return ::unlink(Native(path).constData()) == 0 ? kFileOk : FileErrorFromErrno(errno);
     }
 
@@ -78,7 +78,7 @@ public:
         return true;
     }
 
-    int WriteFile(const QString& path, const char* data, qsizetype size) override {
+    EFileError WriteFile(const QString& path, const char* data, qsizetype size) override {
         const int fd = ::open(Native(path).constData(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
@@ -89,7 +89,7 @@ public:
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                const int err = FileErrorFromErrno(errno);
+                const EFileError err = FileErrorFromErrno(errno);
                 ::close(fd);
                 return err;
             }
@@ -98,7 +98,7 @@ public:
         return ::close(fd) == 0 ? kFileOk : FileErrorFromErrno(errno);
     }
 
-    int GetAttributes(const QString& path, Attributes& attributes) override {
+    EFileError GetAttributes(const QString& path, Attributes& attributes) override {
         struct stat st {};
         if (::lstat(Native(path).constData(), &st) != 0)
             return FileErrorFromErrno(errno);
@@ -109,7 +109,7 @@ public:
         return kFileOk;
     }
 
-    int LockFile(const QString& path, int& handle) override {
+    EFileError LockFile(const QString& path, int& handle) override {
         handle = -1;
         const QByteArray name = Native(path);
         // A holder that is ending may unlink the file between our open and our lock; the lock is
@@ -155,7 +155,7 @@ IFileSystem& PosixFileSystem() {
     return g_posixFileSystem;
 }
 
-int IFileSystem::LockFile(const QString& path, int& handle) {
+EFileError IFileSystem::LockFile(const QString& path, int& handle) {
     return g_posixFileSystem.LockFile(path, handle);
 }
 

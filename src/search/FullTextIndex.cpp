@@ -4,6 +4,7 @@
 #include "platform/AppServices.h"
 #include "platform/ByteReader.h"
 #include "platform/CodePage.h"
+#include "platform/StringTable.h"
 #include "search/BitReader.h"
 
 #include <algorithm>
@@ -262,22 +263,35 @@ uint64_t CFullTextIndex::FindLeaf(QStringView word, EntryWord& entryWord) {
 
 int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
                            SearchResults& results) {
-    if (word.isEmpty())
+    switch (Find(word, similar, titlesOnly, results)) {
+    case ESearchResult::kFound:
+        return 1;
+    case ESearchResult::kNotFound:
         return 0;
+    case ESearchResult::kIndexError:
+        break;
+    }
+    return -1;
+}
+
+ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool titlesOnly,
+                                   SearchResults& results) {
+    if (word.isEmpty())
+        return ESearchResult::kNotFound;
     if (!m_bOpen)
-        return -1;
+        return ESearchResult::kIndexError;
     uint64_t leavesLeft = NodeLimit();
     if (leavesLeft == 0)
-        return -1;
+        return ESearchResult::kIndexError;
     const uint32_t nodeLength = NodeLength();
     uint8_t* node = NodeBuffer();
     if (!node)
-        return -1;
+        return ESearchResult::kIndexError;
     const QStringView searched(word);
     EntryWord entryWord;
     uint64_t leaf = FindLeaf(searched, entryWord);
     if (leaf == 0)
-        return -1;
+        return ESearchResult::kIndexError;
 
     const qsizetype wordLength = searched.size();
     bool found = false;
@@ -286,14 +300,14 @@ int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
     for (;;) {
         // A chain longer than the object can hold leaves goes round in a loop.
         if (leavesLeft-- == 0)
-            return -1;
+            return ESearchResult::kIndexError;
         const uint64_t size = m_objects->Read(EIndexObject::Main, node, leaf, nodeLength);
         CByteReader reader(node, size_t(size));
         uint32_t nextLeaf = 0;
         uint16_t freeBytes = 0;
         if (!reader.U32(nextLeaf) || !reader.Skip(kLeafUnused) || !reader.U16(freeBytes) ||
             freeBytes > nodeLength - kLeafNodeEntries)
-            return -1;
+            return ESearchResult::kIndexError;
         const size_t end = nodeLength - freeBytes;
         while (reader.Offset() < end) {
             uint8_t context = 0;
@@ -301,7 +315,7 @@ int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
             if (!ReadEntryWord(reader, entryWord) || !reader.U8(context) ||
                 !ReadVarInt(reader, topicCount) || !reader.U32(blockOffset) ||
                 !reader.Skip(kUnusedBehindOffset) || !ReadVarInt(reader, blockLength))
-                return -1;
+                return ESearchResult::kIndexError;
 
             if (titlesOnly && context == 0)
                 continue;
@@ -314,7 +328,8 @@ int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
                     if (!CollectTopics(topicCount, blockOffset, blockLength, results))
                         collectFailed = true;
                 } else if (found || order < 0) {
-                    return found && !collectFailed ? 1 : 0;
+                    return found && !collectFailed ? ESearchResult::kFound
+                                                   : ESearchResult::kNotFound;
                 }
             } else if (entryWord.View().startsWith(searched)) {
                 found = true;
@@ -330,7 +345,8 @@ int CFullTextIndex::Search(const QString& word, bool similar, bool titlesOnly,
         const bool wordsGoOn = similar ? entryWord.View().startsWith(searched)
                                        : searched.compare(entryWord.View()) == 0;
         if (results.size() >= kMaxSearchResults || nextLeaf == 0 || !wordsGoOn)
-            return found && !(collectFailed && !similar) ? 1 : 0;
+            return found && !(collectFailed && !similar) ? ESearchResult::kFound
+                                                         : ESearchResult::kNotFound;
         leaf = nextLeaf;
     }
 }
@@ -399,8 +415,9 @@ bool CFullTextIndex::CollectTopics(uint32_t topicCount, uint32_t blockOffset, ui
         // Texts are turned into wide text only for a topic that is listed.
         const size_t urlLength = strnlen(url, urlSize);
         if (urlLength != 0) {
-            const QString titleText = titleSize == 0 ? QStringLiteral("Untitled in index")
-                                                     : ToWide(title, strnlen(title, titleSize));
+            const QString titleText = titleSize == 0
+                                          ? QString::fromLatin1(StringTable::kUntitledText)
+                                          : ToWide(title, strnlen(title, titleSize));
             if (!titleText.isEmpty()) {
                 if (results.size() >= kMaxSearchResults)
                     return true;

@@ -25,6 +25,10 @@ inline constexpr int kIndexObjectCount = 5;
 // "/$FIftiMain", "/#TOPICS", "/#STRINGS", "/#URLTBL", "/#URLSTR".
 const char* IndexObjectPath(EIndexObject object);
 
+// How a search ended. kNotFound also when a word's topics could not all be collected: the
+// results then hold those collected before.
+enum class ESearchResult { kFound, kNotFound, kIndexError };
+
 // Where the index reader takes its bytes from: the book's archive in the program, plain bytes in
 // tests, a recording wrapper in the benchmark.
 class IIndexObjects {
@@ -60,8 +64,8 @@ private:
 // word beginning with it) by walking the stored B-tree one node at a time; nothing of the index
 // is kept beyond the header (only the node buffer and a small block buffer are reused). Words,
 // titles and URLs are turned into wide text with the book's code page and compared by character
-// code. Malformed index data ends a search with -1, never reads outside a buffer and never loops
-// without end.
+// code. Malformed index data ends a search with kIndexError, never reads outside a buffer and never
+// loops without end.
 class CFullTextIndex {
 public:
     // The index of an open book; the book must outlive the index.
@@ -79,9 +83,11 @@ public:
     bool IsOpen() const { return m_bOpen; }
 
     // Adds to results the topics of word (whole word, or every word beginning with it when
-    // similar is set; title entries only when titlesOnly is set). Returns -1 when the index
-    // cannot be walked for this word (the caller reports "Error while searching !"), otherwise
-    // 0 or 1; the caller looks only at how many results there are.
+    // similar is set; title entries only when titlesOnly is set). kIndexError when the index
+    // cannot be walked for this word (the caller reports "Error while searching !"); otherwise
+    // the caller looks only at how many results there are.
+    ESearchResult Find(const QString& word, bool similar, bool titlesOnly, SearchResults& results);
+    // The same as -1 for kIndexError, 1 for kFound and 0 for kNotFound.
     int Search(const QString& word, bool similar, bool titlesOnly, SearchResults& results);
 
     // Offset of the leaf that can hold word, or 0 when there is none.

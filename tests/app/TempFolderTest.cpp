@@ -37,29 +37,29 @@ const QString kCreateError = QStringLiteral("Error Creating the Temp directory")
 class CFakeFileSystem final : public IFileSystem {
 public:
     QString TempPath() override { return tempPath ? *tempPath : real.TempPath(); }
-    int CreateFolder(const QString& path, unsigned mode) override {
-        return createError ? *createError : real.CreateFolder(path, mode);
+    EFileError CreateFolder(const QString& path, unsigned mode) override {
+        return createError ? EFileError(*createError) : real.CreateFolder(path, mode);
     }
-    int RemoveFolder(const QString& path) override { return real.RemoveFolder(path); }
-    int DeleteFile(const QString& path) override {
+    EFileError RemoveFolder(const QString& path) override { return real.RemoveFolder(path); }
+    EFileError DeleteFile(const QString& path) override {
         const QString name = QFileInfo(path).fileName();
         ++deleteAttempts[name];
         std::deque<int>& script = deleteScript[name];
         if (!script.empty()) {
             const int err = script.front();
             script.pop_front();
-            return err;
+            return EFileError(err);
         }
         return real.DeleteFile(path);
     }
     bool ListPlainFiles(const QString& folder, QStringList& names) override {
         return real.ListPlainFiles(folder, names);
     }
-    int WriteFile(const QString& path, const char* data, qsizetype size) override {
+    EFileError WriteFile(const QString& path, const char* data, qsizetype size) override {
         return real.WriteFile(path, data, size);
     }
-    int GetAttributes(const QString& path, Attributes& attributes) override {
-        const int err = real.GetAttributes(path, attributes);
+    EFileError GetAttributes(const QString& path, Attributes& attributes) override {
+        const EFileError err = real.GetAttributes(path, attributes);
         if (err == kFileOk && alterAttributes)
             alterAttributes(path, attributes);
         return err;

@@ -556,23 +556,23 @@ public:
     ~CFailingWrites() override { SetFileSystem(nullptr); }
 
     QString TempPath() override { return PosixFileSystem().TempPath(); }
-    int CreateFolder(const QString& p, unsigned m) override {
+    EFileError CreateFolder(const QString& p, unsigned m) override {
         return PosixFileSystem().CreateFolder(p, m);
     }
-    int RemoveFolder(const QString& p) override { return PosixFileSystem().RemoveFolder(p); }
-    int DeleteFile(const QString& p) override {
+    EFileError RemoveFolder(const QString& p) override { return PosixFileSystem().RemoveFolder(p); }
+    EFileError DeleteFile(const QString& p) override {
         deleted.append(p.section('/', -1));
         return PosixFileSystem().DeleteFile(p);
     }
     bool ListPlainFiles(const QString& f, QStringList& n) override {
         return PosixFileSystem().ListPlainFiles(f, n);
     }
-    int WriteFile(const QString& p, const char* d, qsizetype s) override {
+    EFileError WriteFile(const QString& p, const char* d, qsizetype s) override {
         if (p.endsWith('/' + m_failName))
             return kFileAccessDenied;
         return PosixFileSystem().WriteFile(p, d, s);
     }
-    int GetAttributes(const QString& p, Attributes& a) override {
+    EFileError GetAttributes(const QString& p, Attributes& a) override {
         return PosixFileSystem().GetAttributes(p, a);
     }
 

@@ -1,4 +1,5 @@
-// Reading archive objects by path in parts, as the full-text index does.
+// Reading archive objects by path in parts, as the full-text index does, and what a whole read of
+// an entry reports.
 
 #include "book/ChmBook.h"
 #include "book/MemoryContentsTree.h"
@@ -18,6 +19,7 @@ protected:
         CChmWriter writer;
         writer.AddFile("/a.htm", "<html></html>");
         writer.AddFile("/$Data", "0123456789");
+        writer.AddFileWithDeclaredLength("/long.htm", "<html>", 1u << 30);
         const QString path = m_services.FilePath(QStringLiteral("objects.chm"));
         ASSERT_TRUE(writer.WriteTo(path));
         ASSERT_TRUE(m_book.Open(path));
@@ -49,8 +51,12 @@ TEST_F(ChmObjectTest, AnObjectIsReadInPartsAndNeverPastItsEnd) {
         QByteArray bytes;
     };
     const Case cases[] = {
-        {0, 10, "0123456789"}, {2, 3, "234"},     {7, 10, "789"},
-        {9, 1, "9"},           {10, 1, QByteArray()}, {3, 0, QByteArray()},
+        {0, 10, "0123456789"},
+        {2, 3, "234"},
+        {7, 10, "789"},
+        {9, 1, "9"},
+        {10, 1, QByteArray()},
+        {3, 0, QByteArray()},
         {UINT64_MAX, 4, QByteArray()},
     };
     for (const Case& c : cases)
@@ -71,6 +77,29 @@ TEST_F(ChmObjectTest, AClosedBookHasNoObjects) {
     m_book.Close();
     EXPECT_EQ(Read(object, 0, 4), QByteArray());
     EXPECT_FALSE(m_book.FindObject("/$Data", object));
+}
+
+TEST_F(ChmObjectTest, AReadTellsAGoodEntryFromADamagedOne) {
+    struct Case {
+        const char* path;
+        EReadResult result;
+    };
+    const Case cases[] = {
+        {"/a.htm", EReadResult::kOk},
+        {"/long.htm", EReadResult::kDamaged}, // claims more than the file holds
+        {"/no-such.htm", EReadResult::kDamaged},
+    };
+    for (const Case& c : cases) {
+        ReadBuffer buffer;
+        EXPECT_EQ(m_book.Read(m_book.FindEntry(QString::fromLatin1(c.path), false), buffer, true),
+                  c.result)
+            << c.path;
+        EXPECT_EQ(
+            m_book.ReadEntry(m_book.FindEntry(QString::fromLatin1(c.path), false), buffer, true),
+            c.result == EReadResult::kOk)
+            << c.path;
+    }
+    EXPECT_EQ(m_services.OutOfMemoryCalls(), 0);
 }
 
 TEST(ChmObject, WithoutAnArchiveNothingIsFoundOrRead) {

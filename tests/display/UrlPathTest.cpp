@@ -18,18 +18,18 @@ public:
     ~CAttributeTable() override { SetFileSystem(nullptr); }
 
     QString TempPath() override { return PosixFileSystem().TempPath(); }
-    int CreateFolder(const QString& p, unsigned m) override {
+    EFileError CreateFolder(const QString& p, unsigned m) override {
         return PosixFileSystem().CreateFolder(p, m);
     }
-    int RemoveFolder(const QString& p) override { return PosixFileSystem().RemoveFolder(p); }
-    int DeleteFile(const QString& p) override { return PosixFileSystem().DeleteFile(p); }
+    EFileError RemoveFolder(const QString& p) override { return PosixFileSystem().RemoveFolder(p); }
+    EFileError DeleteFile(const QString& p) override { return PosixFileSystem().DeleteFile(p); }
     bool ListPlainFiles(const QString& f, QStringList& n) override {
         return PosixFileSystem().ListPlainFiles(f, n);
     }
-    int WriteFile(const QString& p, const char* d, qsizetype s) override {
+    EFileError WriteFile(const QString& p, const char* d, qsizetype s) override {
         return PosixFileSystem().WriteFile(p, d, s);
     }
-    int GetAttributes(const QString& path, Attributes& attributes) override {
+    EFileError GetAttributes(const QString& path, Attributes& attributes) override {
         m_queried.append(path);
         const auto it = m_entries.constFind(path);
         if (it == m_entries.constEnd())

@@ -45,11 +45,13 @@ public:
     ~CLockingFileSystem() override { SetFileSystem(nullptr); }
 
     QString TempPath() override { return PosixFileSystem().TempPath(); }
-    int CreateFolder(const QString& path, unsigned mode) override {
+    EFileError CreateFolder(const QString& path, unsigned mode) override {
         return PosixFileSystem().CreateFolder(path, mode);
     }
-    int RemoveFolder(const QString& path) override { return PosixFileSystem().RemoveFolder(path); }
-    int DeleteFile(const QString& path) override {
+    EFileError RemoveFolder(const QString& path) override {
+        return PosixFileSystem().RemoveFolder(path);
+    }
+    EFileError DeleteFile(const QString& path) override {
         m_deletes.append(path);
         if (m_locked.contains(path))
             return m_lockError;
@@ -58,15 +60,15 @@ public:
     bool ListPlainFiles(const QString& folder, QStringList& names) override {
         return PosixFileSystem().ListPlainFiles(folder, names);
     }
-    int WriteFile(const QString& path, const char* data, qsizetype size) override {
+    EFileError WriteFile(const QString& path, const char* data, qsizetype size) override {
         return PosixFileSystem().WriteFile(path, data, size);
     }
-    int GetAttributes(const QString& path, Attributes& attributes) override {
+    EFileError GetAttributes(const QString& path, Attributes& attributes) override {
         return PosixFileSystem().GetAttributes(path, attributes);
     }
 
     QSet<QString> m_locked;
-    int m_lockError = kFileSharingViolation;
+    EFileError m_lockError = kFileSharingViolation;
     QStringList m_deletes;
 };
 

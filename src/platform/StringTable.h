@@ -1,6 +1,9 @@
 #pragma once
 
-// The string table: resource numbers and their texts.
+#include <QString>
+
+// Every text the program shows the user as a message, kept below every layer that shows one: the
+// string table (resource numbers and their texts), then the messages that are not in it.
 namespace StringTable {
 
 // The document type: window title, document name (empty), name for a new file, file-dialog filter
@@ -23,6 +26,18 @@ inline constexpr const char* kCannotSearchText = "This CHM file can not be searc
 
 inline constexpr int kSearchError = 134;
 inline constexpr const char* kSearchErrorText = "Error while searching !";
+
+// Not in the table.
+inline constexpr const char* kLoadErrorText = "Error while loading : %s"; // %s: the entry's path
+inline constexpr const char* kCreateTempErrorText = "Error Creating the Temp directory";
+inline constexpr const char* kNotSelectedText = "Not selected";
+// The title of a topic whose title the full-text index cannot give.
+inline constexpr const char* kUntitledText = "Untitled in index";
+
+// kLoadErrorText with path in place of its %s.
+inline QString LoadErrorText(const QString& path) {
+    return QString::fromLatin1(kLoadErrorText).replace(QLatin1String("%s"), path);
+}
 
 } // namespace StringTable
 
