@@ -4,14 +4,12 @@
 // child list. Timed: the whole CChmBook::Open and close, and the sitemap parse alone with the
 // removal of every item. Prints the ratios at the end.
 
+#include "BenchServices.h"
 #include "BigBook.h"
 
 #include "book/ChmBook.h"
 #include "book/ContentsModel.h"
 #include "book/MemoryContentsTree.h"
-#include "platform/AppServices.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -22,16 +20,6 @@
 #include <vector>
 
 namespace {
-
-class CBenchServices final : public IAppServices {
-public:
-    QString TempFolder() const override { return m_dir.path(); }
-    void OutOfMemoryExit() override { std::fputs("Out of memory\n", stderr); }
-    bool IsValid() const { return m_dir.isValid(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 QString g_book;
 QByteArray g_sitemap;
@@ -123,7 +111,6 @@ int main(int argc, char** argv) {
         std::fputs("cannot create a temporary folder\n", stderr);
         return 1;
     }
-    SetAppServices(&services);
     g_book = bigbook::Build(QStringLiteral(QUILLON_BENCH_DATA "/bigbook"));
     if (g_book.isEmpty())
         return 1;
@@ -139,6 +126,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();
-    SetAppServices(nullptr);
     return 0;
 }

@@ -3,12 +3,11 @@
 // (open, enumerate, read the sitemap), measured in the same run. Prints the ratios at the end,
 // for opening alone and for opening and closing.
 
+#include "BenchServices.h"
 #include "book/ChmBook.h"
 #include "book/MemoryContentsTree.h"
-#include "platform/AppServices.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <chm_lib.h>
@@ -22,16 +21,6 @@
 namespace {
 
 const char kBook[] = QUILLON_LCL_CHM;
-
-class CBenchServices final : public IAppServices {
-public:
-    QString TempFolder() const override { return m_dir.path(); }
-    void OutOfMemoryExit() override { std::fputs("Out of memory\n", stderr); }
-    bool IsValid() const { return m_dir.isValid(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // The contents entry, found once the way the book finds it (first path ending in ".hhc").
 std::string g_contentsPath;
@@ -172,7 +161,6 @@ int main(int argc, char** argv) {
         std::fputs("cannot create a temporary folder\n", stderr);
         return 1;
     }
-    SetAppServices(&services);
     {
         CMemoryContentsTree tree;
         std::unique_ptr<TocItemList> slot;
@@ -195,6 +183,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio();
     benchmark::Shutdown();
-    SetAppServices(nullptr);
     return 0;
 }

@@ -3,15 +3,14 @@
 // entry and the same bytes written to a new file in place of the previous one. Prints the median
 // time per topic of both and their ratio.
 
+#include "BenchServices.h"
 #include "app/QuillonDoc.h"
 #include "book/MemoryContentsTree.h"
 #include "display/HtmlControl.h"
 #include "display/HtmlView.h"
-#include "platform/AppServices.h"
 #include "platform/FileSystem.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <chm_lib.h>
@@ -22,16 +21,6 @@
 #include <vector>
 
 namespace {
-
-class CBenchServices final : public IAppServices {
-public:
-    QString TempFolder() const override { return m_dir.path(); }
-    void OutOfMemoryExit() override { std::fputs("Out of memory\n", stderr); }
-    bool IsValid() const { return m_dir.isValid(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // Takes the load message and keeps nothing, as a control that has parsed it would.
 class CCountingControl final : public IHtmlControl {
@@ -126,7 +115,6 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<BenchState>();
     if (!state->services.IsValid())
         return 1;
-    SetAppServices(&state->services);
     state->doc.m_book = std::make_unique<CChmBook>(state->tree, state->itemList);
     if (!state->doc.m_book->Open(QStringLiteral(QUILLON_LCL_CHM)) || !state->itemList) {
         std::fprintf(stderr, "cannot open %s\n", QUILLON_LCL_CHM);
@@ -171,6 +159,5 @@ int main(int argc, char** argv) {
                 show, floor, floor > 0 ? show / floor : 0.0);
     g_state = nullptr;
     state.reset();
-    SetAppServices(nullptr);
     return 0;
 }

@@ -23,7 +23,13 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <utility>
+
 CMainFrame* g_pMainFrame = nullptr;
+
+CMainFrame* SetMainFrame(CMainFrame* frame) {
+    return std::exchange(g_pMainFrame, frame);
+}
 
 namespace {
 
@@ -68,17 +74,13 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
     connect(m_pIdleTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
     m_pIdleTimer->start();
 
-    g_pMainFrame = this;
-    SetFrameServices(this);
+    m_installAsMainFrame.emplace(this);
+    m_installAsFrameServices.emplace(this);
     UpdateCommandUI();
 }
 
-CMainFrame::~CMainFrame() {
-    if (g_pMainFrame == this)
-        g_pMainFrame = nullptr;
-    if (FrameServices() == this)
-        SetFrameServices(nullptr);
-}
+// The installs undo themselves: the frame (and frame services) in force before come back.
+CMainFrame::~CMainFrame() = default;
 
 QAction* CMainFrame::AddMenuAction(QMenu* menu, int id, const QString& text, bool checkable) {
     auto* action = new QAction(text, this);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "display/FrameServices.h"
+#include "platform/ScopedInstall.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <functional>
 #include <map>
+#include <optional>
 
 class CHtmlVIew;
 class CSearchDlg;
@@ -18,6 +20,12 @@ class QMenu;
 class QStackedWidget;
 class QTimer;
 class QToolBar;
+class CMainFrame;
+
+// The one frame; set while it exists, null before the frame is made and after it goes.
+extern CMainFrame* g_pMainFrame;
+// Installs frame as g_pMainFrame and returns the one it replaces. The frame installs itself.
+CMainFrame* SetMainFrame(CMainFrame* frame);
 
 // Command ids of the menu 128 and the toolbar 184.
 enum ECommand : int {
@@ -211,11 +219,11 @@ private:
     Qt::WindowStates m_stateBeforeFullScreen = Qt::WindowNoState;
     OpenFileDialog m_openFileDialog;
     SearchDialogRunner m_runSearchDialog;
+    // Set at the end of construction: the frame in force while it exists.
+    std::optional<CScopedInstall<SetMainFrame>> m_installAsMainFrame;
+    std::optional<CScopedInstall<SetFrameServices>> m_installAsFrameServices;
 
 public:
     // The recent-file list shown in the File menu (not owned); set by the application.
     std::function<QStringList()> m_recentFiles;
 };
-
-// The one frame; set while it exists.
-extern CMainFrame* g_pMainFrame;

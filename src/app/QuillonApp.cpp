@@ -41,9 +41,7 @@ bool IsPrivateFolder(const QString& path) {
 
 CQuillonApp::CQuillonApp()
     : m_sleep([](unsigned long ms) { QThread::msleep(ms); }),
-      m_quit([this](int exitCode) { RequestQuit(exitCode); }) {
-    SetAppServices(this);
-}
+      m_quit([this](int exitCode) { RequestQuit(exitCode); }) {}
 
 CQuillonApp::~CQuillonApp() {
     // The window and the document go first: nothing may write into the folder once it is emptied.
@@ -54,8 +52,6 @@ CQuillonApp::~CQuillonApp() {
     CleanTempFolder(true);
     // A file that stayed keeps the folder; the next run finds it unlocked and empties it.
     ReleaseFolder();
-    if (&AppServices() == this)
-        SetAppServices(nullptr);
 }
 
 void CQuillonApp::SetSleepFunction(SleepFunction sleep) {

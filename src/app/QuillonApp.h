@@ -2,6 +2,7 @@
 
 #include "app/MainFrame.h"
 #include "platform/AppServices.h"
+#include "platform/ScopedInstall.h"
 
 #include <QString>
 #include <QStringList>
@@ -113,4 +114,7 @@ private:
     std::unique_ptr<CMainFrame> m_pMainFrame;
     FrameViews m_frameViews;
     QString m_strInstallDir;
+    // Installed with the object; the services in force before come back once the destructor has
+    // emptied the temp folder.
+    CScopedInstall<SetAppServices> m_installAsServices{this};
 };

@@ -7,8 +7,6 @@ const std::vector<TocItemHandle> g_noChildren;
 }
 
 TocItemHandle CMemoryContentsTree::AddItem(const QString& text, TocItemHandle parent) {
-    if (m_failAfter >= 0 && Count() >= m_failAfter)
-        return 0;
     const TocItemHandle handle = TocItemHandle(m_items.size() + 1);
     int depth = 0;
     // The parent learns of its child before the item is added, which may move every item.

@@ -34,14 +34,9 @@ public:
     const std::vector<TocItemHandle>& Children(TocItemHandle item) const;
     qsizetype Count() const { return qsizetype(m_items.size()); }
 
-    // Test hook: once `count` items exist, AddItem fails (returns 0). A negative count turns it
-    // off.
-    void FailAddItemAfter(qsizetype count) { m_failAfter = count; }
-
 private:
     Item* Find(TocItemHandle item);
 
     std::vector<Item> m_items;
     std::vector<TocItemHandle> m_rootChildren;
-    qsizetype m_failAfter = -1;
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 CCliServices* g_cliServices = nullptr;
@@ -27,9 +28,13 @@ void CCliServices::OutOfMemoryExit() {
 }
 
 CCliServices& CliServices() {
-    return *g_cliServices;
+    if (g_cliServices)
+        return *g_cliServices;
+    // Made on first use only, so a run that installs its own never creates a second folder.
+    static CCliServices fallback;
+    return fallback;
 }
 
-void SetCliServices(CCliServices* services) {
-    g_cliServices = services;
+CCliServices* SetCliServices(CCliServices* services) {
+    return std::exchange(g_cliServices, services);
 }

@@ -23,6 +23,9 @@ private:
     bool m_outOfMemory = false;
 };
 
-// The services main() installed, so commands can ask whether memory ran out.
+// The services main() installed, so commands can ask whether memory ran out. Never null: while
+// nothing is installed a default of its own answers.
 CCliServices& CliServices();
-void SetCliServices(CCliServices* services);
+// Installs services (not owned) and returns the ones they replace; nullptr restores the default.
+// Install through CScopedInstall<SetCliServices> so the previous services come back.
+CCliServices* SetCliServices(CCliServices* services);

@@ -1,5 +1,6 @@
 #include "cli/CliServices.h"
 #include "cli/Commands.h"
+#include "platform/ScopedInstall.h"
 
 #include <QCoreApplication>
 
@@ -12,15 +13,12 @@ int main(int argc, char** argv) {
         std::fputs("quillon-cli: cannot create a temporary folder\n", stderr);
         return kExitOutOfMemory;
     }
-    SetCliServices(&services);
-    SetAppServices(&services);
+    const CScopedInstall<SetCliServices> installCli(&services);
+    const CScopedInstall<SetAppServices> installApp(&services);
 
     int code = Dispatch(QCoreApplication::arguments().mid(1));
     if (services.OutOfMemory())
         code = kExitOutOfMemory;
     std::fflush(stdout);
-
-    SetAppServices(nullptr);
-    SetCliServices(nullptr);
     return code;
 }

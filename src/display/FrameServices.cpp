@@ -1,13 +1,15 @@
 #include "display/FrameServices.h"
 
+#include <utility>
+
 namespace {
-IFrameServices* s_frameServices = nullptr;
+IFrameServices* g_frameServices = nullptr;
 }
 
 IFrameServices* FrameServices() {
-    return s_frameServices;
+    return g_frameServices;
 }
 
-void SetFrameServices(IFrameServices* frame) {
-    s_frameServices = frame;
+IFrameServices* SetFrameServices(IFrameServices* frame) {
+    return std::exchange(g_frameServices, frame);
 }

@@ -22,4 +22,6 @@ constexpr int kTopicViewId = 59650;
 // The frame in force, or null while there is none. The main frame installs itself when it is
 // made and removes itself when it goes; tests install a fake.
 IFrameServices* FrameServices();
-void SetFrameServices(IFrameServices* frame);
+// Installs frame (not owned) and returns the one it replaces. Install through
+// CScopedInstall<SetFrameServices> so the previous frame comes back.
+IFrameServices* SetFrameServices(IFrameServices* frame);

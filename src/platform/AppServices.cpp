@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -19,14 +20,14 @@ public:
 };
 
 CFallbackServices g_fallback;
-IAppServices* g_services = nullptr;
+IAppServices* g_appServices = nullptr;
 
 } // namespace
 
 IAppServices& AppServices() {
-    return g_services ? *g_services : g_fallback;
+    return g_appServices ? *g_appServices : g_fallback;
 }
 
-void SetAppServices(IAppServices* services) {
-    g_services = services;
+IAppServices* SetAppServices(IAppServices* services) {
+    return std::exchange(g_appServices, services);
 }

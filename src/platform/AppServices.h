@@ -17,5 +17,6 @@ public:
 
 // The services in force (never null: a fallback reports to stderr and uses the system temp path).
 IAppServices& AppServices();
-// Installs services (not owned); nullptr restores the fallback.
-void SetAppServices(IAppServices* services);
+// Installs services (not owned) and returns the ones they replace; nullptr restores the fallback.
+// Install through CScopedInstall<SetAppServices> so the previous services come back.
+IAppServices* SetAppServices(IAppServices* services);

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 EFileError FileErrorFromErrno(int err) {
     switch (err) {
@@ -167,6 +168,6 @@ IFileSystem& FileSystem() {
     return g_fileSystem ? *g_fileSystem : g_posixFileSystem;
 }
 
-void SetFileSystem(IFileSystem* fs) {
-    g_fileSystem = fs;
+IFileSystem* SetFileSystem(IFileSystem* fs) {
+    return std::exchange(g_fileSystem, fs);
 }

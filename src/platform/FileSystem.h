@@ -42,7 +42,8 @@ public:
 
 // The file layer in force: the POSIX one unless a test installed another.
 IFileSystem& FileSystem();
-// Installs fs (not owned); nullptr restores the POSIX layer.
-void SetFileSystem(IFileSystem* fs);
+// Installs fs (not owned) and returns the layer it replaces; nullptr restores the POSIX layer.
+// Install through CScopedInstall<SetFileSystem> so the previous layer comes back.
+IFileSystem* SetFileSystem(IFileSystem* fs);
 // The real POSIX layer, for fakes that wrap it.
 IFileSystem& PosixFileSystem();

@@ -1,16 +1,11 @@
 #include "platform/MessageBox.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
-MessageBoxHandler& Handler() {
-    static MessageBoxHandler handler;
-    return handler;
-}
-QString& Caption() {
-    static QString caption;
-    return caption;
-}
+MessageBoxHandler g_messageBoxHandler;
+QString g_messageBoxCaption;
 } // namespace
 
 void ShowMessageBox(const QString& text) {
@@ -19,21 +14,18 @@ void ShowMessageBox(const QString& text) {
 
 void ShowMessageBox(const QString& text, const QString& caption) {
     // A box shown from inside another handler keeps the outer caption afterwards.
-    const QString outer = Caption();
-    Caption() = caption;
-    if (Handler())
-        Handler()(text);
+    const QString outer = std::exchange(g_messageBoxCaption, caption);
+    if (g_messageBoxHandler)
+        g_messageBoxHandler(text);
     else
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    Caption() = outer;
+    g_messageBoxCaption = outer;
 }
 
 QString MessageBoxCaption() {
-    return Caption();
+    return g_messageBoxCaption;
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-    MessageBoxHandler previous = std::move(Handler());
-    Handler() = std::move(handler);
-    return previous;
+    return std::exchange(g_messageBoxHandler, std::move(handler));
 }

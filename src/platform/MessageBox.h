@@ -13,5 +13,6 @@ void ShowMessageBox(const QString& text);
 void ShowMessageBox(const QString& text, const QString& caption);
 // The caption of the box being shown; empty for the program's usual caption.
 QString MessageBoxCaption();
-// Installs handler and returns the one it replaces.
+// Installs handler and returns the one it replaces; an empty handler restores stderr. Install
+// through CScopedInstall<SetMessageBoxHandler> so the previous handler comes back.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

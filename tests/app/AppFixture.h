@@ -6,10 +6,10 @@
 #include "app/QuillonDoc.h"
 #include "app/QuillonView.h"
 #include "display/HtmlView.h"
-#include "display/RecordingHtmlControl.h"
 #include "platform/DocumentFramework.h"
-#include "support/FakeContentsView.h"
 #include "support/TestServices.h"
+#include "support/widgets/FakeContentsView.h"
+#include "support/widgets/RecordingHtmlControl.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 #include "app/QuillonDoc.h"
 #include "book/MemoryContentsTree.h"
 #include "display/HtmlView.h"
-#include "display/RecordingHtmlControl.h"
 #include "support/ChmWriter.h"
-#include "support/FakeContentsView.h"
 #include "support/TestServices.h"
+#include "support/widgets/FakeContentsView.h"
+#include "support/widgets/RecordingHtmlControl.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,13 @@
-#include "app/QuillonDoc.h"
 #include "app/QuillonView.h"
+#include "app/QuillonDoc.h"
 #include "display/FrameServices.h"
 #include "display/HtmlControl.h"
 #include "display/HtmlView.h"
-#include "display/RecordingHtmlControl.h"
+#include "platform/ScopedInstall.h"
 #include "support/ChmWriter.h"
+#include "support/QtPrinters.h"
 #include "support/TestServices.h"
+#include "support/widgets/RecordingHtmlControl.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -15,21 +17,11 @@
 
 #include <memory>
 
-// Readable failure output for Qt strings.
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-static void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
-
 namespace {
 
 // A frame that records the views it was asked to show.
 class CSwitchRecordingFrame final : public IFrameServices {
 public:
-    CSwitchRecordingFrame() { SetFrameServices(this); }
-    ~CSwitchRecordingFrame() override { SetFrameServices(nullptr); }
     bool IsFitToWindow() const override { return true; }
     void ToggleFitToWindow() override {}
     bool SwitchToView(int id) override {
@@ -37,6 +29,9 @@ public:
         return true;
     }
     QList<int> m_switches;
+
+private:
+    CScopedInstall<SetFrameServices> m_install{this};
 };
 
 QByteArray Item(const QByteArray& name, const QByteArray& local = {},

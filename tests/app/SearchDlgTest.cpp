@@ -5,6 +5,7 @@
 #include "search/TopicOrder.h"
 #include "support/ChmcmdBook.h"
 #include "support/FtsIndexWriter.h"
+#include "support/QtPrinters.h"
 #include "support/TestServices.h"
 
 #include <QApplication>
@@ -22,14 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-static void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
 
 namespace {
 

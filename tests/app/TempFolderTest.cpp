@@ -1,7 +1,9 @@
 #include "app/QuillonApp.h"
 #include "platform/ErrorCodes.h"
-#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/ScopedInstall.h"
+#include "support/ForwardingFileSystem.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,32 +17,22 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ostream>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// Readable failure output for Qt strings.
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-static void PrintTo(const QStringList& list, std::ostream* os) {
-    *os << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
-}
 
 namespace {
 
 const QString kCreateError = QStringLiteral("Error Creating the Temp directory");
 
 // The real file layer, with scripted failures and altered answers where a test asks for them.
-class CFakeFileSystem final : public IFileSystem {
+class CFakeFileSystem final : public CForwardingFileSystem {
 public:
-    QString TempPath() override { return tempPath ? *tempPath : real.TempPath(); }
+    QString TempPath() override { return tempPath ? *tempPath : CForwardingFileSystem::TempPath(); }
     EFileError CreateFolder(const QString& path, unsigned mode) override {
-        return createError ? EFileError(*createError) : real.CreateFolder(path, mode);
+        return createError ? EFileError(*createError) : CForwardingFileSystem::CreateFolder(path, mode);
     }
-    EFileError RemoveFolder(const QString& path) override { return real.RemoveFolder(path); }
     EFileError DeleteFile(const QString& path) override {
         const QString name = QFileInfo(path).fileName();
         ++deleteAttempts[name];
@@ -50,22 +42,15 @@ public:
             script.pop_front();
             return EFileError(err);
         }
-        return real.DeleteFile(path);
-    }
-    bool ListPlainFiles(const QString& folder, QStringList& names) override {
-        return real.ListPlainFiles(folder, names);
-    }
-    EFileError WriteFile(const QString& path, const char* data, qsizetype size) override {
-        return real.WriteFile(path, data, size);
+        return CForwardingFileSystem::DeleteFile(path);
     }
     EFileError GetAttributes(const QString& path, Attributes& attributes) override {
-        const EFileError err = real.GetAttributes(path, attributes);
+        const EFileError err = CForwardingFileSystem::GetAttributes(path, attributes);
         if (err == kFileOk && alterAttributes)
             alterAttributes(path, attributes);
         return err;
     }
 
-    IFileSystem& real = PosixFileSystem();
     std::optional<QString> tempPath;
     std::optional<int> createError;
     std::function<void(const QString&, Attributes&)> alterAttributes;
@@ -105,16 +90,9 @@ protected:
         ASSERT_TRUE(m_runtime.isValid());
         ASSERT_TRUE(m_outside.isValid());
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-        SetFileSystem(&m_fs);
-        m_previousHandler = SetMessageBoxHandler([this](const QString& text) {
-            m_messages << text;
-            m_folderExistedAtMessage = Exists(Folder());
-        });
     }
 
     void TearDown() override {
-        SetMessageBoxHandler(m_previousHandler);
-        SetFileSystem(nullptr);
         if (m_hadRuntime)
             qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
         else
@@ -139,13 +117,16 @@ protected:
     CFakeFileSystem m_fs;
     QStringList m_messages;
     bool m_folderExistedAtMessage = false;
+    CScopedInstall<SetMessageBoxHandler> m_boxes{[this](const QString& text) {
+        m_messages << text;
+        m_folderExistedAtMessage = Exists(Folder());
+    }};
     std::vector<unsigned long> m_waits;
     std::vector<int> m_quits;
 
 private:
     bool m_hadRuntime = false;
     QByteArray m_savedRuntime;
-    MessageBoxHandler m_previousHandler;
 };
 
 TEST_F(TempFolderTest, FreshFolderIsPrivateAndGoesAtTheEndOfTheRun) {

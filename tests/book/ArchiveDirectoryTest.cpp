@@ -1,4 +1,5 @@
 #include "book/ArchiveDirectory.h"
+#include "support/CaseNames.h"
 #include "support/ChmWriter.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"NameTooLongForChmLibSkipped",
                   ListingChunk(Entry("/" + QByteArray(600, 'n'), 0, 0, 1) + kGood, 1024),
                   {"/a"}}),
-    [](const ::testing::TestParamInfo<ChunkCase>& info) { return info.param.name; });
+    CaseName());
 
 TEST(ArchiveDirectoryTest, LayoutOfAWrittenArchive) {
     CChmWriter writer;

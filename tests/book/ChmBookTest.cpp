@@ -2,9 +2,10 @@
 #include "book/ArchiveDirectory.h"
 #include "book/MemoryContentsTree.h"
 #include "platform/ErrorCodes.h"
-#include "platform/FileSystem.h"
+#include "support/CaseNames.h"
 #include "support/ChmWriter.h"
 #include "support/ChmcmdBook.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/TestServices.h"
 
 #include <QFile>
@@ -385,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
         SystemCase{"OtherCodesSkipped",
                    CSystemFileBuilder().AddText(0, "c.hhc").AddText(9, "Compiler").Bytes(),
                    "Quillon", ""}),
-    [](const ::testing::TestParamInfo<SystemCase>& info) { return info.param.name; });
+    CaseName());
 
 TEST_F(ChmBookTest, BookWithoutSystemFileTakesTheApplicationName) {
     CChmWriter writer;
@@ -548,32 +549,18 @@ TEST_F(ChmBookTest, RemovedCopiesAreNotDeletedAgainOnClose) {
 }
 
 // Fails the creation of one file name, passes everything else to the real layer.
-class CFailingWrites final : public IFileSystem {
+class CFailingWrites final : public CForwardingFileSystem {
 public:
-    explicit CFailingWrites(QString failName) : m_failName(std::move(failName)) {
-        SetFileSystem(this);
-    }
-    ~CFailingWrites() override { SetFileSystem(nullptr); }
+    explicit CFailingWrites(QString failName) : m_failName(std::move(failName)) {}
 
-    QString TempPath() override { return PosixFileSystem().TempPath(); }
-    EFileError CreateFolder(const QString& p, unsigned m) override {
-        return PosixFileSystem().CreateFolder(p, m);
-    }
-    EFileError RemoveFolder(const QString& p) override { return PosixFileSystem().RemoveFolder(p); }
     EFileError DeleteFile(const QString& p) override {
         deleted.append(p.section('/', -1));
-        return PosixFileSystem().DeleteFile(p);
-    }
-    bool ListPlainFiles(const QString& f, QStringList& n) override {
-        return PosixFileSystem().ListPlainFiles(f, n);
+        return CForwardingFileSystem::DeleteFile(p);
     }
     EFileError WriteFile(const QString& p, const char* d, qsizetype s) override {
         if (p.endsWith('/' + m_failName))
             return kFileAccessDenied;
-        return PosixFileSystem().WriteFile(p, d, s);
-    }
-    EFileError GetAttributes(const QString& p, Attributes& a) override {
-        return PosixFileSystem().GetAttributes(p, a);
+        return CForwardingFileSystem::WriteFile(p, d, s);
     }
 
     QStringList deleted;

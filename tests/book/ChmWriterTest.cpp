@@ -1,5 +1,6 @@
 // The test archive writer and fixtures, checked against CHMLib itself.
 #include "support/ChmWriter.h"
+#include "platform/ScopedInstall.h"
 #include "support/ChmcmdBook.h"
 #include "support/TestServices.h"
 
@@ -437,7 +438,7 @@ TEST(TestServices, InstallsATempFolderAndRestoresThePreviousServices) {
 
 TEST(TestServices, MessageBoxRecorderRecordsAndRestores) {
     QStringList outer;
-    MessageBoxHandler saved = SetMessageBoxHandler([&](const QString& t) { outer.append(t); });
+    const CScopedInstall<SetMessageBoxHandler> install([&](const QString& t) { outer.append(t); });
     {
         CMessageBoxRecorder boxes;
         ShowMessageBox("one");
@@ -448,5 +449,4 @@ TEST(TestServices, MessageBoxRecorderRecordsAndRestores) {
     }
     ShowMessageBox("three");
     EXPECT_EQ(outer, QStringList{"three"});
-    SetMessageBoxHandler(std::move(saved));
 }

@@ -1,6 +1,8 @@
 // The contents sitemap parser, run straight on sitemap texts.
 #include "book/ChmBook.h"
 #include "book/MemoryContentsTree.h"
+#include "support/CaseNames.h"
+#include "support/FailingContentsTree.h"
 #include "support/TestServices.h"
 
 #include <QFile>
@@ -39,9 +41,10 @@ std::unique_ptr<char[]> ExactCopy(const std::string& text) {
 
 class ContentsParserTest : public ::testing::Test {
 protected:
-    bool Parse(const std::string& text) {
+    bool Parse(const std::string& text) { return Parse(book, text); }
+    static bool Parse(CChmBook& on, const std::string& text) {
         const auto copy = ExactCopy(text);
-        return book.ParseContents(copy.get());
+        return on.ParseContents(copy.get());
     }
 
     // One line per item in item-list order: depth|picture|text|path ("-" for no path).
@@ -249,8 +252,7 @@ TEST_P(SitemapTable, ParsesAsExpected) {
     EXPECT_EQ(services.OutOfMemoryCalls(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SitemapTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SitemapTable, ::testing::ValuesIn(kCases), CaseName());
 
 TEST_F(ContentsParserTest, ObjectEndFormIsChosenPerText) {
     ASSERT_FALSE(Parse("<OBJECT></OBJECT><UL>" + Item(Param("Name", "A"), "</object>") + "</UL>"));
@@ -283,9 +285,10 @@ TEST_F(ContentsParserTest, ItemListFollowsTreeInPreorder) {
 }
 
 TEST_F(ContentsParserTest, FailedAddItemEndsParseWithOutOfMemory) {
-    tree.FailAddItemAfter(2);
-    EXPECT_FALSE(Parse("<UL>" + Named("A") + "<UL>" + Named("B") + Named("C") + "</UL>" +
-                       Named("D") + "</UL>"));
+    CFailingContentsTree failing(tree, 2);
+    CChmBook failingBook(failing, slot);
+    EXPECT_FALSE(Parse(failingBook, "<UL>" + Named("A") + "<UL>" + Named("B") + Named("C") +
+                                        "</UL>" + Named("D") + "</UL>"));
     EXPECT_EQ(services.OutOfMemoryCalls(), 1);
     // The items added before stay; no null handle enters the list.
     EXPECT_EQ(Dump(), "0|0|A|-\n1|10|B|-\n");

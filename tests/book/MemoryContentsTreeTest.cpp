@@ -1,5 +1,6 @@
 // The in-memory contents tree that the command-line tool and the parser tests use.
 #include "book/MemoryContentsTree.h"
+#include "support/FailingContentsTree.h"
 
 #include <gtest/gtest.h>
 
@@ -61,15 +62,16 @@ TEST(MemoryContentsTreeTest, RemoveAllItemsEmptiesTheTree) {
     EXPECT_EQ(tree.GetItem(a), nullptr);
 }
 
-TEST(MemoryContentsTreeTest, AddItemFailsAfterTheGivenCount) {
+// The double the parser tests use to run out of memory in the middle of a sitemap.
+TEST(FailingContentsTreeTest, AddItemFailsAfterTheGivenCount) {
     CMemoryContentsTree tree;
-    tree.FailAddItemAfter(2);
-    EXPECT_NE(tree.AddItem("A", kTocRoot), 0u);
-    EXPECT_NE(tree.AddItem("B", kTocRoot), 0u);
-    EXPECT_EQ(tree.AddItem("C", kTocRoot), 0u);
+    CFailingContentsTree failing(tree, 2);
+    EXPECT_NE(failing.AddItem("A", kTocRoot), 0u);
+    EXPECT_NE(failing.AddItem("B", kTocRoot), 0u);
+    EXPECT_EQ(failing.AddItem("C", kTocRoot), 0u);
     EXPECT_EQ(tree.Count(), 2);
-    tree.FailAddItemAfter(-1);
-    EXPECT_NE(tree.AddItem("C", kTocRoot), 0u);
+    failing.FailAfter(-1);
+    EXPECT_NE(failing.AddItem("C", kTocRoot), 0u);
 }
 
 } // namespace

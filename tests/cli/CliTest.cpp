@@ -1,14 +1,15 @@
 // Runs the built quillon-cli as a separate process on the sample book, on lcl.chm, on books written
 // here and on files that are not books, and checks its output and exit codes.
 
+#include "support/CaseNames.h"
 #include "support/ChmWriter.h"
+#include "support/CliProcess.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -17,26 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-struct CliResult {
-    bool finished = false;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliResult RunCli(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(QUILLON_CLI), args);
-    CliResult result;
-    result.finished = process.waitForFinished(120000);
-    result.status = process.exitStatus();
-    result.code = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
 
 // The lines of UTF-8 output, each split at TAB.
 QList<QStringList> Records(const QByteArray& out) {
@@ -87,7 +68,7 @@ struct UsageCase {
 class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliUsage, EndsWithCode2AndUsageOnStderr) {
-    const CliResult r = RunCli(GetParam().args);
+    const CliRun r = RunCli(GetParam().args);
     ASSERT_RAN(r);
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
@@ -106,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"CatWithoutPath", {"cat", kSampleBook}},
                       UsageCase{"CatWithTwoPaths", {"cat", kSampleBook, "/a", "/b"}},
                       UsageCase{"CommandNameInCapitals", {"INFO", kSampleBook}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(CliOptions, HelpPrintsEveryCommandOnStdout) {
-    const CliResult r = RunCli({"--help"});
+    const CliRun r = RunCli({"--help"});
     ASSERT_RAN(r);
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.err.isEmpty());
@@ -118,7 +99,7 @@ TEST(CliOptions, HelpPrintsEveryCommandOnStdout) {
 }
 
 TEST(CliOptions, VersionPrintsOneLine) {
-    const CliResult r = RunCli({"--version"});
+    const CliRun r = RunCli({"--version"});
     ASSERT_RAN(r);
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^quillon-cli \\d+\\.\\d+\\.\\d+\\n$"))
@@ -160,7 +141,7 @@ TEST_F(CliNotABook, EveryCommandEndsWithCode3AndTheMessage) {
         runs.push_back({"info", book});
     for (const QStringList& args : runs) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const CliResult r = RunCli(args);
+        const CliRun r = RunCli(args);
         ASSERT_RAN(r);
         EXPECT_EQ(r.code, 3);
         EXPECT_TRUE(r.out.isEmpty());
@@ -177,7 +158,7 @@ TEST_F(CliNotABook, TruncatedBooksNeverCrash) {
         for (const QStringList& args : {QStringList{"info", book}, QStringList{"toc", book},
                                         QStringList{"cat", book, "/searching.html"}}) {
             SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-            const CliResult r = RunCli(args);
+            const CliRun r = RunCli(args);
             ASSERT_RAN(r);
             // Opened with what is there, or refused; a cut entry may be missing or unreadable.
             EXPECT_TRUE(r.code == 0 || r.code == 3 || r.code == 4) << r.code;
@@ -192,7 +173,7 @@ TEST_F(CliNotABook, TruncatedBooksNeverCrash) {
 // The sample book
 
 TEST(CliSampleBook, InfoDescribesTheGuide) {
-    const CliResult r = RunCli({"info", kSampleBook});
+    const CliRun r = RunCli({"info", kSampleBook});
     ASSERT_RAN(r);
     ASSERT_EQ(r.code, 0) << r.err.constData();
     EXPECT_TRUE(r.err.isEmpty());
@@ -212,14 +193,14 @@ TEST(CliSampleBook, InfoDescribesTheGuide) {
     EXPECT_EQ(records[5][1], QStringLiteral("CP1252"));
 
     // The entry count is the number of entries ls lists.
-    const CliResult ls = RunCli({"ls", kSampleBook});
+    const CliRun ls = RunCli({"ls", kSampleBook});
     ASSERT_RAN(ls);
     ASSERT_EQ(ls.code, 0);
     EXPECT_EQ(records[2][1].toLongLong(), Records(ls.out).size());
 }
 
 TEST(CliSampleBook, TocFollowsTheSitemap) {
-    const CliResult r = RunCli({"toc", kSampleBook});
+    const CliRun r = RunCli({"toc", kSampleBook});
     ASSERT_RAN(r);
     ASSERT_EQ(r.code, 0) << r.err.constData();
     // depth, picture (ImageNumber - 1, 2 gives 0, nested items without one get 10), text with
@@ -245,13 +226,13 @@ TEST(CliSampleBook, TocFollowsTheSitemap) {
 }
 
 TEST(CliSampleBook, EveryContentsPathIsAnEntry) {
-    const CliResult toc = RunCli({"toc", kSampleBook});
+    const CliRun toc = RunCli({"toc", kSampleBook});
     ASSERT_RAN(toc);
     ASSERT_EQ(toc.code, 0);
     for (const QStringList& record : Records(toc.out)) {
         if (record.value(3).isEmpty())
             continue;
-        const CliResult cat = RunCli({"cat", kSampleBook, record[3]});
+        const CliRun cat = RunCli({"cat", kSampleBook, record[3]});
         ASSERT_RAN(cat);
         EXPECT_EQ(cat.code, 0) << record[3].toStdString();
         EXPECT_EQ(cat.out, ReadFile(GuideSource(record[3].mid(1)))) << record[3].toStdString();
@@ -259,7 +240,7 @@ TEST(CliSampleBook, EveryContentsPathIsAnEntry) {
 }
 
 TEST(CliSampleBook, LsGivesEachSourceFileItsLength) {
-    const CliResult r = RunCli({"ls", kSampleBook});
+    const CliRun r = RunCli({"ls", kSampleBook});
     ASSERT_RAN(r);
     ASSERT_EQ(r.code, 0) << r.err.constData();
     QHash<QString, QStringList> byPath;
@@ -289,7 +270,7 @@ struct CatCase {
 class CliCat : public ::testing::TestWithParam<CatCase> {};
 
 TEST_P(CliCat, WritesTheEntryBytesExactly) {
-    const CliResult r = RunCli({"cat", kSampleBook, QString::fromUtf8(GetParam().path)});
+    const CliRun r = RunCli({"cat", kSampleBook, QString::fromUtf8(GetParam().path)});
     ASSERT_RAN(r);
     ASSERT_EQ(r.code, 0) << r.err.constData();
     EXPECT_TRUE(r.err.isEmpty());
@@ -314,14 +295,14 @@ INSTANTIATE_TEST_SUITE_P(
         CatCase{"BaseNameInOtherCase", "TEXT.HTML", "settings/text.html"},
         CatCase{"RelativePathByItsBaseName", "settings/layout.html", "settings/layout.html"},
         CatCase{"WrongFolderByItsBaseName", "/nowhere/css.html", "settings/css.html"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(CliCatMissing, EndsWithCode4AndNoOutput) {
     // A folder entry has length 0, so it is not found by its base name.
     for (const char* path : {"/missing.html", "missing.html", "/reading/missing/", "reading",
                              "/reading/index.html/extra", ""}) {
         SCOPED_TRACE(path);
-        const CliResult r = RunCli({"cat", kSampleBook, QString::fromUtf8(path)});
+        const CliRun r = RunCli({"cat", kSampleBook, QString::fromUtf8(path)});
         ASSERT_RAN(r);
         EXPECT_EQ(r.code, 4);
         EXPECT_TRUE(r.out.isEmpty());
@@ -330,7 +311,7 @@ TEST(CliCatMissing, EndsWithCode4AndNoOutput) {
 }
 
 TEST(CliCatFolder, AFolderEntryReadsAsEmpty) {
-    const CliResult r = RunCli({"cat", kSampleBook, "/reading/"});
+    const CliRun r = RunCli({"cat", kSampleBook, "/reading/"});
     ASSERT_RAN(r);
     EXPECT_EQ(r.code, 0) << r.err.constData();
     EXPECT_TRUE(r.out.isEmpty());
@@ -351,7 +332,7 @@ TEST_F(CliWrittenBook, InfoOfABookWithoutContentsOrSystemFile) {
     writer.AddFile("/a.html", "<html><body>a</body></html>");
     ASSERT_TRUE(writer.WriteTo(Path("bare.chm")));
 
-    const CliResult info = RunCli({"info", Path("bare.chm")});
+    const CliRun info = RunCli({"info", Path("bare.chm")});
     ASSERT_RAN(info);
     ASSERT_EQ(info.code, 0) << info.err.constData();
     const QList<QStringList> expected = {{"title", "Quillon"},  {"default-topic", ""},
@@ -359,7 +340,7 @@ TEST_F(CliWrittenBook, InfoOfABookWithoutContentsOrSystemFile) {
                                          {"style-sheets", "0"}, {"code-page", "CP1252"}};
     EXPECT_EQ(InfoFacts(info.out), expected);
 
-    const CliResult toc = RunCli({"toc", Path("bare.chm")});
+    const CliRun toc = RunCli({"toc", Path("bare.chm")});
     ASSERT_RAN(toc);
     EXPECT_EQ(toc.code, 0);
     EXPECT_TRUE(toc.out.isEmpty());
@@ -380,7 +361,7 @@ TEST_F(CliWrittenBook, TextIsDecodedWithTheBooksCodePageAndKeptOnOneLine) {
     writer.AddFile("/\xf2\xe5\xec\xe0.html", "<html>topic</html>");
     ASSERT_TRUE(writer.WriteTo(Path("ru.chm")));
 
-    const CliResult info = RunCli({"info", Path("ru.chm")});
+    const CliRun info = RunCli({"info", Path("ru.chm")});
     ASSERT_RAN(info);
     ASSERT_EQ(info.code, 0) << info.err.constData();
     const QList<QStringList> records = Records(info.out);
@@ -392,7 +373,7 @@ TEST_F(CliWrittenBook, TextIsDecodedWithTheBooksCodePageAndKeptOnOneLine) {
               (QStringList{"default-topic", QStringLiteral("\u0442\u0435\u043c\u0430.html")}));
     EXPECT_EQ(records[5], (QStringList{"code-page", "CP1251"}));
 
-    const CliResult toc = RunCli({"toc", Path("ru.chm")});
+    const CliRun toc = RunCli({"toc", Path("ru.chm")});
     ASSERT_RAN(toc);
     ASSERT_EQ(toc.code, 0);
     const QList<QStringList> expectedToc = {{"0", "0",
@@ -401,7 +382,7 @@ TEST_F(CliWrittenBook, TextIsDecodedWithTheBooksCodePageAndKeptOnOneLine) {
     EXPECT_EQ(Records(toc.out), expectedToc);
 
     // A path given in UTF-8 is looked up in the book's code page.
-    const CliResult cat =
+    const CliRun cat =
         RunCli({"cat", Path("ru.chm"), QStringLiteral("/\u0442\u0435\u043c\u0430.html")});
     ASSERT_RAN(cat);
     EXPECT_EQ(cat.code, 0) << cat.err.constData();
@@ -459,17 +440,17 @@ TEST_F(CliWrittenBook, CatOfEmptyAndDamagedEntries) {
     writer.AddFileWithDeclaredLength("/damaged.html", "<html>", 1u << 20);
     ASSERT_TRUE(writer.WriteTo(Path("entries.chm")));
 
-    const CliResult empty = RunCli({"cat", Path("entries.chm"), "/empty.html"});
+    const CliRun empty = RunCli({"cat", Path("entries.chm"), "/empty.html"});
     ASSERT_RAN(empty);
     EXPECT_EQ(empty.code, 0) << empty.err.constData();
     EXPECT_TRUE(empty.out.isEmpty());
 
-    const CliResult binary = RunCli({"cat", Path("entries.chm"), "/binary.bin"});
+    const CliRun binary = RunCli({"cat", Path("entries.chm"), "/binary.bin"});
     ASSERT_RAN(binary);
     EXPECT_EQ(binary.code, 0) << binary.err.constData();
     EXPECT_EQ(binary.out, QByteArray("\x00\x01\xff\r\n\x00\x1a", 7));
 
-    const CliResult damaged = RunCli({"cat", Path("entries.chm"), "/damaged.html"});
+    const CliRun damaged = RunCli({"cat", Path("entries.chm"), "/damaged.html"});
     ASSERT_RAN(damaged);
     EXPECT_EQ(damaged.code, 3);
     EXPECT_TRUE(damaged.out.isEmpty());
@@ -488,7 +469,7 @@ protected:
 };
 
 TEST_F(CliLcl, InfoShowsEveryEntryTitleAndDefaultTopic) {
-    const CliResult r = RunCli({"info", kLclBook});
+    const CliRun r = RunCli({"info", kLclBook});
     ASSERT_RAN(r);
     ASSERT_EQ(r.code, 0) << r.err.constData();
     const QList<QStringList> expected = {{"title", "\"(LCL) Lazarus Component Library\""},
@@ -501,14 +482,14 @@ TEST_F(CliLcl, InfoShowsEveryEntryTitleAndDefaultTopic) {
 }
 
 TEST_F(CliLcl, TocAndLsReachTheEntriesInFrontOfTheFirstNamedChunk) {
-    const CliResult toc = RunCli({"toc", kLclBook});
+    const CliRun toc = RunCli({"toc", kLclBook});
     ASSERT_RAN(toc);
     ASSERT_EQ(toc.code, 0) << toc.err.constData();
     const QList<QStringList> items = Records(toc.out);
     ASSERT_EQ(items.size(), 3193);
     EXPECT_EQ(items[2], (QStringList{"2", "10", "TAction", "/actnlist/taction.html"}));
 
-    const CliResult ls = RunCli({"ls", kLclBook});
+    const CliRun ls = RunCli({"ls", kLclBook});
     ASSERT_RAN(ls);
     ASSERT_EQ(ls.code, 0);
     const QList<QStringList> entries = Records(ls.out);
@@ -521,7 +502,7 @@ TEST_F(CliLcl, TocAndLsReachTheEntriesInFrontOfTheFirstNamedChunk) {
     EXPECT_TRUE(listed(QStringLiteral("/$FIftiMain")));
     EXPECT_TRUE(listed(QStringLiteral("/actnlist/taction.html")));
 
-    const CliResult cat = RunCli({"cat", kLclBook, "/actnlist/taction.html"});
+    const CliRun cat = RunCli({"cat", kLclBook, "/actnlist/taction.html"});
     ASSERT_RAN(cat);
     EXPECT_EQ(cat.code, 0) << cat.err.constData();
     EXPECT_TRUE(cat.out.contains("TAction")) << cat.out.left(200).constData();

@@ -33,7 +33,7 @@ protected:
         m_view->m_strTopicPath = "/";
     }
 
-    const ChmEntry* Entry(const char* path) { return m_document.Book().FindEntry(path, false); }
+    const ChmEntry* Entry(const char* path) { return m_document.Book()->FindEntry(path, false); }
     // Text of the page file on show.
     QByteArray Shown() const { return ReadWholeFile(m_view->m_strPageFile); }
     QStringList HistoryPaths() const {

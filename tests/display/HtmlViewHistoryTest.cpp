@@ -1,4 +1,5 @@
 #include "BookViewTest.h"
+#include "support/CaseNames.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HistoryRow{"nineWithFifthOnShowKeepsFirst", 9, 4, true, Paths(1, 5) << "/new",
                                  5},
                       HistoryRow{"tenWithLastOnShow", 10, 0, true, Paths(2, 10) << "/new", 9}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(BookViewTest, EmptyHistoryCannotMove) {
     EXPECT_FALSE(m_view->CanGoBack());

@@ -1,6 +1,7 @@
 #include "ViewFixtures.h"
 
-#include "support/TestPictures.h"
+#include "support/CaseNames.h"
+#include "support/widgets/TestPictures.h"
 
 #include <QTimer>
 
@@ -143,7 +144,7 @@ TEST_F(HostTest, TheFirstInitialUpdateHooksTheControlUpOnceWithTheTempFolderAndT
 
 TEST_F(HostTest, ViewWithoutInitialUpdateIsNoHostYet) {
     CRecordingHtmlControl control;
-    CHtmlVIew view(&control, &m_document.m_doc);
+    CHtmlVIew view(&control, &m_document);
     EXPECT_FALSE(view.m_bControlCreated);
     EXPECT_EQ(control.Host(), nullptr);
     EXPECT_TRUE(view.findChildren<QTimer*>().isEmpty());
@@ -160,7 +161,7 @@ public:
 
 TEST_F(HostTest, TheControlsWidgetCoversTheView) {
     CWidgetControl control;
-    CHtmlVIew view(&control, &m_document.m_doc);
+    CHtmlVIew view(&control, &m_document);
     view.OnInitialUpdate();
     view.resize(300, 200);
     view.show();
@@ -257,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MissingRow{"NoSuchEntry", "pics/none.bmp"}, MissingRow{"Empty", ""},
                       MissingRow{"WebPicture", "http://example.com/pics/p1.bmp"},
                       MissingRow{"Unreadable", "pics/broken.bmp"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(HostTest, PictureThatDoesNotDecodeIsAnsweredWithoutBitmap) {
     const auto raised = m_control.RaiseImageRequest("pics/junk.bmp", 4);

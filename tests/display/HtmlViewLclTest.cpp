@@ -21,9 +21,9 @@ protected:
     }
 
     QByteArray EntryBytes(const QString& path) {
-        const ChmEntry* entry = m_document.Book().FindEntry(path, false);
+        const ChmEntry* entry = m_document.Book()->FindEntry(path, false);
         ReadBuffer buffer;
-        if (!entry || !m_document.Book().ReadEntry(entry, buffer, false))
+        if (!entry || !m_document.Book()->ReadEntry(entry, buffer, false))
             return QByteArray();
         return QByteArray(buffer.data.get(), buffer.size);
     }
@@ -78,7 +78,7 @@ TEST_F(LclTest, ContentsTopicsAndTheirLinksAreShown) {
         const QString target = match.captured(1);
         const QString expected =
             NormalisePath(CUrlPath(topic, QLatin1Char('/')).GetDirectory() + target);
-        if (!m_document.Book().FindEntry(expected, false))
+        if (!m_document.Book()->FindEntry(expected, false))
             continue; // a link to a page the book does not hold
         ++linksFollowed;
         ASSERT_EQ(m_view->ShowTopic(target), 1);

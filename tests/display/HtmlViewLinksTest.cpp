@@ -1,4 +1,5 @@
 #include "BookViewTest.h"
+#include "support/CaseNames.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkRow{"pictureFromFolder", "/html/a.htm", "../pics/map.gif", EShown::Image,
                 "/pics/map.gif", "GIF89a", ""},
         LinkRow{"capitalJpgIsAPage", "/", "X.JPG", EShown::Page, "/X.JPG", "JPEGBYTES", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(BookViewTest, AnchorAloneJumpsWithinThePageOnShow) {
     ASSERT_EQ(m_view->ShowTopic("html/a.htm"), 1);
@@ -152,13 +153,10 @@ TEST_F(BookViewTest, FullSizeThenUnknownTargetStillRestoresAtTheNextShow) {
 }
 
 struct WebRow {
+    const char* name;
     const char* target;
     const char* opened; // as encoded for the browser; "" when the browser must not be asked
 };
-
-void PrintTo(const WebRow& row, std::ostream* os) {
-    *os << row.target;
-}
 
 class WebLinkTest : public BookViewTest, public ::testing::WithParamInterface<WebRow> {};
 
@@ -182,23 +180,26 @@ TEST_P(WebLinkTest, OnlyAbsoluteWebAddressesReachTheBrowser) {
 INSTANTIATE_TEST_SUITE_P(
     Links, WebLinkTest,
     ::testing::Values(
-        WebRow{"http://example.com/a.html", "http://example.com/a.html"},
-        WebRow{"https://example.com/", "https://example.com/"},
-        WebRow{"javascript:fullSize('http://example.com/p.gif')", "http://example.com/p.gif"},
-        WebRow{"file:///usr/bin/xterm#http://example.com", ""},
-        WebRow{"/usr/bin/xterm?http://example.com", ""},
-        WebRow{"mk:@MSITStore:x.chm::/http://example.com/z.htm", ""},
-        WebRow{" http://example.com/", ""}, WebRow{"http://", ""},
-        WebRow{"ftp://example.com/z.htm", ""},
+        WebRow{"http", "http://example.com/a.html", "http://example.com/a.html"},
+        WebRow{"https", "https://example.com/", "https://example.com/"},
+        WebRow{"fullSizeWebPicture", "javascript:fullSize('http://example.com/p.gif')",
+               "http://example.com/p.gif"},
+        WebRow{"fileUrlWithWebAnchor", "file:///usr/bin/xterm#http://example.com", ""},
+        WebRow{"pathWithWebQuery", "/usr/bin/xterm?http://example.com", ""},
+        WebRow{"storeUrlWithWebPath", "mk:@MSITStore:x.chm::/http://example.com/z.htm", ""},
+        WebRow{"leadingSpace", " http://example.com/", ""}, WebRow{"noHost", "http://", ""},
+        WebRow{"ftp", "ftp://example.com/z.htm", ""},
         // Spelled carelessly, still web addresses, handed on properly encoded.
-        WebRow{"http://example.com/a b/index.htm", "http://example.com/a%20b/index.htm"},
-        WebRow{"http://example.com/find?q=a|b&x=index.htm",
+        WebRow{"space", "http://example.com/a b/index.htm", "http://example.com/a%20b/index.htm"},
+        WebRow{"bar", "http://example.com/find?q=a|b&x=index.htm",
                "http://example.com/find?q=a%7Cb&x=index.htm"},
-        WebRow{"HTTPS://Example.COM/{x}^y", "https://example.com/%7Bx%7D%5Ey"},
-        WebRow{"http://example.com/100%/a%20b", "http://example.com/100%25/a%20b"},
-        WebRow{"http://example.com/caf\u00e9", "http://example.com/caf%C3%A9"},
-        WebRow{"http:///none.htm", ""}, WebRow{"http://exa mple.com/", ""},
-        WebRow{"http:index.htm", ""}));
+        WebRow{"upperCaseSchemeAndBraces", "HTTPS://Example.COM/{x}^y",
+               "https://example.com/%7Bx%7D%5Ey"},
+        WebRow{"strayPercent", "http://example.com/100%/a%20b", "http://example.com/100%25/a%20b"},
+        WebRow{"nonAscii", "http://example.com/caf\u00e9", "http://example.com/caf%C3%A9"},
+        WebRow{"emptyHost", "http:///none.htm", ""}, WebRow{"spaceInHost", "http://exa mple.com/", ""},
+        WebRow{"noSlashes", "http:index.htm", ""}),
+    CaseName());
 
 struct ContentsItemRow {
     const char* name;
@@ -206,10 +207,6 @@ struct ContentsItemRow {
     const char* opened; // encoded, or "" when it is a path of the book
     const char* marker; // the page shown, or "" when none
 };
-
-void PrintTo(const ContentsItemRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class ContentsItemTest : public BookViewTest,
                          public ::testing::WithParamInterface<ContentsItemRow> {};
@@ -252,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Not web addresses: looked up in the book (here the file name finds /b.htm).
                       ContentsItemRow{"noHost", "/http:///b.htm", "", "<title>b<"},
                       ContentsItemRow{"webInsidePath", "/sub/http://example.com/", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(BookViewTest, ContainsWebAddressButIsABookPath) {
     // Anything that is not itself a web address is looked up in the book, like any link.
@@ -328,6 +325,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "</html>"},
                       InlineRow{"unreadable", "/", "broken.htm", ""},
                       InlineRow{"missing", "/", "pics/none.gif", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ViewFixtures.h"
+#include "support/CaseNames.h"
 
 #include "display/TempFolderUrl.h"
 
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeadCaseRow{"none", "just text", 0, false, true},
                       HeadCaseRow{"lowerAfterZero", Bytes("text\0<html><head>"), 0, false, true},
                       HeadCaseRow{"lowerLater", "<HTML>\n<!-- <html> -->", 1, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct RewriteRow {
     const char* name;
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
             "<html><head><title>caf\xe9 \x93q\x94</title><link href=\"{T}a.css\"></head>\xff"},
         RewriteRow{"zeroByteAfterHead", Bytes("<html><head><link href=\"d/a.css\"></head>\0tail"),
                    Bytes("<html><head><link href=\"{T}a.css\"></head>\0tail")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(PagesTest, CssOffWritesThePageByteForByte) {
     m_view->m_bCssEnabled = false;

@@ -1,4 +1,4 @@
-#include "display/RecordingHtmlControl.h"
+#include "support/widgets/RecordingHtmlControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "display/UrlPath.h"
 
 #include "platform/ErrorCodes.h"
-#include "platform/FileSystem.h"
+#include "support/ForwardingFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,8 @@ namespace {
 
 // Answers the status query from a table, so the outcome does not depend on the machine's disk;
 // every other operation goes to the real layer. Records the paths it was asked about.
-class CAttributeTable final : public IFileSystem {
+class CAttributeTable final : public CForwardingFileSystem {
 public:
-    CAttributeTable() { SetFileSystem(this); }
-    ~CAttributeTable() override { SetFileSystem(nullptr); }
-
-    QString TempPath() override { return PosixFileSystem().TempPath(); }
-    EFileError CreateFolder(const QString& p, unsigned m) override {
-        return PosixFileSystem().CreateFolder(p, m);
-    }
-    EFileError RemoveFolder(const QString& p) override { return PosixFileSystem().RemoveFolder(p); }
-    EFileError DeleteFile(const QString& p) override { return PosixFileSystem().DeleteFile(p); }
-    bool ListPlainFiles(const QString& f, QStringList& n) override {
-        return PosixFileSystem().ListPlainFiles(f, n);
-    }
-    EFileError WriteFile(const QString& p, const char* d, qsizetype s) override {
-        return PosixFileSystem().WriteFile(p, d, s);
-    }
     EFileError GetAttributes(const QString& path, Attributes& attributes) override {
         m_queried.append(path);
         const auto it = m_entries.constFind(path);

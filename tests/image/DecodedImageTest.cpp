@@ -1,5 +1,6 @@
 #include "image/DecodedImage.h"
-#include "support/TestPictures.h"
+#include "support/CaseNames.h"
+#include "support/widgets/TestPictures.h"
 
 #include <QPainter>
 
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"PngHeaderOnly", TwoColourBytes("PNG").left(40)},
                       BadCase{"GifWithoutFrame", TwoColourBytes("GIF").left(13 + 12)},
                       BadCase{"JpegMarkerOnly", QByteArray("\xFF\xD8\xFF", 3)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(DecodedImageTest, NullDataIsAnEmptyPicture) {
     CDecodedImage image(&RecordingEntry);
@@ -224,7 +225,7 @@ TEST_P(ReadSliceTest, LastSliceIsTheRestThenZero) {
 INSTANTIATE_TEST_SUITE_P(Pictures, ReadSliceTest,
                          ::testing::Values(SliceCase{"Tiny", 3, 2}, SliceCase{"Medium", 40, 30},
                                            SliceCase{"Large", 200, 150}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(DecodedImageTest, ReadFunctionDeliversTheRestWhenAskedForMore) {
     const char data[] = "0123456789";
@@ -269,11 +270,12 @@ TEST_P(BlockTest, CarriesTheFixedValuesWhateverThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BlockTest,
-    ::testing::Values(BadCase{"Png", TwoColourBytes("PNG")}, BadCase{"Jpeg", TwoColourBytes("JPEG")},
-                      BadCase{"Gif", TwoColourBytes("GIF")},
-                      BadCase{"Wide", EncodePicture(TwoColourPicture(12000, 2, kRed, kBlue), "PNG")},
-                      BadCase{"Corrupt", Garbled(TwoColourBytes("PNG"))}, BadCase{"Empty", QByteArray()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        BadCase{"Png", TwoColourBytes("PNG")}, BadCase{"Jpeg", TwoColourBytes("JPEG")},
+        BadCase{"Gif", TwoColourBytes("GIF")},
+        BadCase{"Wide", EncodePicture(TwoColourPicture(12000, 2, kRed, kBlue), "PNG")},
+        BadCase{"Corrupt", Garbled(TwoColourBytes("PNG"))}, BadCase{"Empty", QByteArray()}),
+    CaseName());
 
 // --- Output depth --------------------------------------------------------------------------------
 
@@ -314,9 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"Rgb16_PngAlpha", QImage::Format_RGB16, "PNG-alpha"},
                       DepthCase{"Rgb888_Gif", QImage::Format_RGB888, "GIF"},
                       DepthCase{"Rgb32_Gif", QImage::Format_RGB32, "GIF"},
-                      DepthCase{"Argb32_PngAlpha", QImage::Format_ARGB32_Premultiplied, "PNG-alpha"},
+                      DepthCase{"Argb32_PngAlpha", QImage::Format_ARGB32_Premultiplied,
+                                "PNG-alpha"},
                       DepthCase{"Rgb32_Jpeg", QImage::Format_RGB32, "JPEG"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(DecodedImageTest, KeepsThePicturesTransparencyAtTrueColour) {
     const QByteArray bytes = EncodePicture(
@@ -441,9 +444,10 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"GifScreenWider", GifOfScreen(10001, 4), 10000, 10000, false},
         LimitCase{"GifScreenHuge", GifOfScreen(65535, 65535), 10000, 10000, false},
         LimitCase{"GifScreenAtLimit", GifOfScreen(60, 20), 60, 20, true},
-        LimitCase{"PngWideAtDefaultLimits", EncodePicture(TwoColourPicture(10001, 1, kRed, kBlue), "PNG"),
-                  10000, 10000, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+        LimitCase{"PngWideAtDefaultLimits",
+                  EncodePicture(TwoColourPicture(10001, 1, kRed, kBlue), "PNG"), 10000, 10000,
+                  false}),
+    CaseName());
 
 // A picture over the limits is refused from its header, long before its pixels are read.
 TEST(DecoderEntryTest, RefusesFromTheHeaderWithoutReadingThePixels) {

@@ -1,4 +1,5 @@
 #include "search/BitReader.h"
+#include "support/CaseNames.h"
 #include "support/FtsIndexWriter.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ScaledIntWorkedValues,
                                          ScaledCase{"10", 0, 1}, ScaledCase{"110 1", 0, 3},
                                          // crossing byte boundaries
                                          ScaledCase{"11111111 0 1010101", 0, 128 + 85},
-                                         ScaledCase{"0 1010101010", 10, 682}));
+                                         ScaledCase{"0 1010101010", 10, 682}),
+                         [](const testing::TestParamInfo<ScaledCase>& info) {
+                             return "root" + std::to_string(info.param.root) + "_bits_" +
+                                    TestName(info.param.bits);
+                         });
 
 TEST(ScaledInt, StartsAtAnyBitPosition) {
     // Three bits of padding, then 110 000 (8) with root 2.
@@ -205,6 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
                     // groups beyond the fifth are read over and dropped
                     VarIntCase{{0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x7F}, true, 1, 7},
                     // ends before the last group
-                    VarIntCase{{0x85}, false, 0, 0}, VarIntCase{{}, false, 0, 0}));
+                    VarIntCase{{0x85}, false, 0, 0}, VarIntCase{{}, false, 0, 0}),
+    [](const testing::TestParamInfo<VarIntCase>& info) {
+        // The bytes in hex, e.g. "bytes_85_01"; "no_bytes" for none.
+        std::string name;
+        for (const uint8_t byte : info.param.bytes) {
+            static const char kHex[] = "0123456789ABCDEF";
+            name += name.empty() ? "" : "_";
+            name += kHex[byte >> 4];
+            name += kHex[byte & 15];
+        }
+        return name.empty() ? std::string("no_bytes") : "bytes_" + name;
+    });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "search/FullTextIndex.h"
 #include "platform/CodePage.h"
+#include "support/CaseNames.h"
 #include "support/FtsIndexWriter.h"
 #include "support/TestServices.h"
 
@@ -199,7 +200,13 @@ TEST_P(FullTextIndexTrees, EveryWordFindsExactlyItsTopics) {
 INSTANTIATE_TEST_SUITE_P(Table, FullTextIndexTrees,
                          testing::Values(TreeCase{4096, 30, 1, 1}, TreeCase{256, 120, 1, 2},
                                          TreeCase{96, 120, 1, 3}, TreeCase{4096, 30, 3, 3},
-                                         TreeCase{4096, 30, 2, 2}));
+                                         TreeCase{4096, 30, 2, 2}),
+                         [](const testing::TestParamInfo<TreeCase>& info) {
+                             const TreeCase& c = info.param;
+                             return "node" + std::to_string(c.nodeLength) + "_words" +
+                                    std::to_string(c.words) + "_minDepth" +
+                                    std::to_string(c.minDepth) + "_depth" + std::to_string(c.depth);
+                         });
 
 TEST(FullTextIndexSearch, WholeWordReadsThePathAndOneBlockOnly) {
     FtsIndexOptions options;
@@ -540,7 +547,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NextLeafPastTheEnd",
             [](FtsIndex& x) { PutU32(x.main, x.leafOffsets[0], uint32_t(x.main.size() + 100)); },
             "aa", true, -1}),
-    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(FullTextIndexMalformedBlocks, ABadBlockEndsTheCollectionOfThatWordOnly) {
     struct Case {

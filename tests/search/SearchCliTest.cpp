@@ -2,32 +2,16 @@
 
 #include "support/ChmWriter.h"
 #include "support/ChmcmdBook.h"
+#include "support/CliProcess.h"
 #include "support/FtsIndexWriter.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun RunCli(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(QUILLON_CLI), args);
-    CliRun run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // A written book: titles that differ in case only, a title shared by two topics, a depth-2 tree.
 class SearchCliWritten : public testing::Test {
@@ -94,8 +78,8 @@ TEST_F(SearchCliWritten, OptionsAndExitCodes) {
     struct Case {
         QStringList args;
         int code;
-        QString out;
-        QString err; // contained in standard error
+        QByteArray out;
+        QByteArray err; // contained in standard error
     };
     const Case cases[] = {
         {{"search", "--titles-only", m_book, "heading"}, 0, "s2.htm\tSame\n", ""},

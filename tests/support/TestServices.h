@@ -2,6 +2,7 @@
 
 #include "platform/AppServices.h"
 #include "platform/MessageBox.h"
+#include "platform/ScopedInstall.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,11 +18,10 @@
 //     EXPECT_EQ(services.OutOfMemoryCalls(), 0);
 class CTestServices final : public IAppServices {
 public:
-    CTestServices();
+    CTestServices() = default;
     // The temp folder's name begins with namePrefix (which may hold any character a file name
     // can: "%2", spaces, letters beyond ASCII), in the system's temporary folder.
     explicit CTestServices(const QString& namePrefix);
-    ~CTestServices() override;
     CTestServices(const CTestServices&) = delete;
     CTestServices& operator=(const CTestServices&) = delete;
 
@@ -38,8 +38,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    IAppServices* m_previous;
     int m_outOfMemoryCalls = 0;
+    CScopedInstall<SetAppServices> m_install{this};
 };
 
 // Records every ShowMessageBox text while it lives, instead of showing or printing it; the
@@ -50,8 +50,7 @@ private:
 //     EXPECT_EQ(boxes.Texts(), QStringList{"Out of memory"});
 class CMessageBoxRecorder {
 public:
-    CMessageBoxRecorder();
-    ~CMessageBoxRecorder();
+    CMessageBoxRecorder() = default;
     CMessageBoxRecorder(const CMessageBoxRecorder&) = delete;
     CMessageBoxRecorder& operator=(const CMessageBoxRecorder&) = delete;
 
@@ -67,5 +66,8 @@ public:
 private:
     QStringList m_texts;
     QStringList m_captions;
-    MessageBoxHandler m_previous;
+    CScopedInstall<SetMessageBoxHandler> m_install{[this](const QString& text) {
+        m_texts.append(text);
+        m_captions.append(MessageBoxCaption());
+    }};
 };

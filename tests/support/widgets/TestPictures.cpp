@@ -1,4 +1,4 @@
-#include "support/TestPictures.h"
+#include "support/widgets/TestPictures.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -1,4 +1,4 @@
-#include "display/RecordingHtmlControl.h"
+#include "support/widgets/RecordingHtmlControl.h"
 
 void CRecordingHtmlControl::Send(const HtmlControlMessage& message) {
     m_messages.append(message);

@@ -1,4 +1,4 @@
-#include "support/WidgetApplication.h"
+#include "support/widgets/WidgetApplication.h"
 
 [[maybe_unused]] static ::testing::Environment* const g_widgetApplication =
     ::testing::AddGlobalTestEnvironment(new CWidgetApplication);

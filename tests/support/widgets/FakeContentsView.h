@@ -54,7 +54,8 @@ public:
             return;
         for (TocItemHandle item : *m_items) {
             const CMemoryContentsTree::Item* data = m_tree.GetItem(item);
-            if (data && !data->path.isNull() && data->path.compare(path, Qt::CaseInsensitive) == 0) {
+            if (data && !data->path.isNull() &&
+                data->path.compare(path, Qt::CaseInsensitive) == 0) {
                 m_current = item;
                 return;
             }

@@ -1,4 +1,0 @@
-#include "support/WidgetApplication.h"
-
-[[maybe_unused]] static ::testing::Environment* const g_widgetApplication =
-    ::testing::AddGlobalTestEnvironment(new CWidgetApplication);

@@ -1,0 +1,23 @@
+#pragma once
+
+// Readable gtest output for Qt's text types: a failed EXPECT_EQ shows the texts, not their bytes.
+// gtest finds these by argument-dependent lookup, so they live in Qt's namespace (the global one
+// in Debian's build).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
+}
+
+inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
+    *os << '"' << bytes.toStdString() << '"';
+}
