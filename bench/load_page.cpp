@@ -4,20 +4,19 @@
 // writes them into the temp folder, and one page with twenty pictures. Prints the medians and
 // their ratios.
 
+#include "BenchServices.h"
 #include "app/QuillonDoc.h"
 #include "book/ChmBook.h"
 #include "book/MemoryContentsTree.h"
 #include "display/HtmlControl.h"
 #include "display/HtmlView.h"
 #include "display/TextBrowserHtmlControl.h"
-#include "platform/AppServices.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 
 #include <benchmark/benchmark.h>
@@ -28,16 +27,6 @@
 #include <vector>
 
 namespace {
-
-class CBenchServices final : public IAppServices {
-public:
-    QString TempFolder() const override { return m_dir.path(); }
-    void OutOfMemoryExit() override { std::fputs("Out of memory\n", stderr); }
-    bool IsValid() const { return m_dir.isValid(); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // Keeps the URL of the page the topic view wrote.
 class CUrlControl final : public IHtmlControl {
@@ -233,7 +222,6 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<BenchState>();
     if (!state->services.IsValid())
         return 1;
-    SetAppServices(&state->services);
     state->doc.m_book = std::make_unique<CChmBook>(state->tree, state->itemList);
     if (!state->doc.m_book->Open(QStringLiteral(QUILLON_LCL_CHM)) || !state->itemList) {
         std::fprintf(stderr, "cannot open %s\n", QUILLON_LCL_CHM);
@@ -274,6 +262,5 @@ int main(int argc, char** argv) {
     ratio("BM_TwentyPicturesControl", "BM_TwentyPicturesFloor");
     g_state = nullptr;
     state.reset();
-    SetAppServices(nullptr);
     return 0;
 }

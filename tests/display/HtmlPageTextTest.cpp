@@ -2,6 +2,7 @@
 
 #include "display/HtmlPageText.h"
 #include "platform/CodePage.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -36,24 +37,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">"
                    "<p>\x93\xfa\x96\x7b</p>",
                    "CP1252", QStringLiteral("\u65e5\u672c")},
-        DecodeCase{"MetaWindows1251", "<meta http-equiv=content-type content='text/html; "
-                                      "charset=windows-1251'><p>\xcf\xf0\xe8</p>",
+        DecodeCase{"MetaWindows1251",
+                   "<meta http-equiv=content-type content='text/html; "
+                   "charset=windows-1251'><p>\xcf\xf0\xe8</p>",
                    "CP1252", QStringLiteral("\u041f\u0440\u0438")},
-        DecodeCase{"MetaGb2312ReadAsGbk", "<meta charset=gb2312><p>\xd6\xd0\x81\x40</p>",
-                   "CP1252", QStringLiteral("\u4e2d\u4e02")},
+        DecodeCase{"MetaGb2312ReadAsGbk", "<meta charset=gb2312><p>\xd6\xd0\x81\x40</p>", "CP1252",
+                   QStringLiteral("\u4e2d\u4e02")},
         DecodeCase{"UnknownCharsetFallsToTheBook", "<meta charset=\"x-nothing\"><p>\xe9</p>",
                    "CP1252", QStringLiteral("\u00e9")},
         DecodeCase{"NoMetaBookCodePage", "<p>\xcf\xf0\xe8</p>", "CP1251",
                    QStringLiteral("\u041f\u0440\u0438")},
-        DecodeCase{"TwoByteWithoutMark", Utf16Le(QStringLiteral("<hmtl><img src=\"/t/\u4e2d.jpg\">")),
-                   "CP1252", QStringLiteral("<img src=\"/t/\u4e2d.jpg\">")},
+        DecodeCase{"TwoByteWithoutMark",
+                   Utf16Le(QStringLiteral("<hmtl><img src=\"/t/\u4e2d.jpg\">")), "CP1252",
+                   QStringLiteral("<img src=\"/t/\u4e2d.jpg\">")},
         DecodeCase{"Utf16LeMark", "\xff\xfe" + Utf16Le(QStringLiteral("<p>\u00e9</p>")), "CP1252",
                    QStringLiteral("<p>\u00e9</p>")},
-        DecodeCase{"Utf8Mark", "\xef\xbb\xbf<p>\xc3\xa9</p>", "CP1251", QStringLiteral("<p>\u00e9</p>")},
+        DecodeCase{"Utf8Mark", "\xef\xbb\xbf<p>\xc3\xa9</p>", "CP1251",
+                   QStringLiteral("<p>\u00e9</p>")},
         DecodeCase{"MetaPastTheWindowIgnored",
                    QByteArray(20000, ' ') + "<meta charset=utf-8><p>\xc3\xa9</p>", "CP1252",
                    QStringLiteral("\u00c3\u00a9")}),
-    [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(DeclaredCharset, ReadsEitherFormAndStopsAtTheTag) {
     EXPECT_EQ(DeclaredCharset("<meta charset=UTF-8>"), "utf-8");

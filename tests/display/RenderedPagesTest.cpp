@@ -57,10 +57,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_services.IsValid());
         m_control = std::make_unique<CTextBrowserHtmlControl>(m_services.TempFolder());
-        m_control->SetBookSource(&m_document.m_doc);
+        m_control->SetBookSource(&m_document);
         m_control->resize(900, 1100);
         m_control->show();
-        m_view = std::make_unique<CHtmlVIew>(m_control.get(), &m_document.m_doc);
+        m_view = std::make_unique<CHtmlVIew>(m_control.get(), &m_document);
         m_view->m_strTopicPath = "/";
         m_host = std::make_unique<CBookHost>(*m_view, *m_control, m_document);
         m_control->SetHost(m_host.get());

@@ -2,6 +2,7 @@
 // it draws.
 
 #include "ControlFixtures.h"
+#include "support/CaseNames.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"AnchorOnly", "<p><a href=\"#down\">go</a></p><a name=\"down\"></a>", "#down"},
         LinkCase{"Web", "<p><a href=\"http://example.com/a\">go</a></p>", "http://example.com/a"},
         LinkCase{"CodePage", "<p><a href=\"caf\xe9.htm\">go</a></p>", "caf\xe9.htm"}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 QByteArray LongPage() {
     QByteArray html = "<html><body>";
@@ -282,15 +283,14 @@ TEST_P(StyleSheetTest, ASheetFromTheTempFolderColoursThePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, StyleSheetTest,
-    ::testing::Values(
-        SheetCase{"PathWithType", "{dir}/book.css", "type=\"text/css\"", true},
-        SheetCase{"PathWithoutType", "{dir}/book.css", "", true},
-        SheetCase{"EncodedFileUrl", "{url}/book.css", "", true},
-        SheetCase{"Relative", "book.css", "type=\"text/css\"", true},
-        SheetCase{"OutsideByPath", "{dir}/../outside/book.css", "", false},
-        SheetCase{"OutsideRelative", "../outside/book.css", "", false},
-        SheetCase{"Missing", "{dir}/none.css", "", false}),
-    [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(SheetCase{"PathWithType", "{dir}/book.css", "type=\"text/css\"", true},
+                      SheetCase{"PathWithoutType", "{dir}/book.css", "", true},
+                      SheetCase{"EncodedFileUrl", "{url}/book.css", "", true},
+                      SheetCase{"Relative", "book.css", "type=\"text/css\"", true},
+                      SheetCase{"OutsideByPath", "{dir}/../outside/book.css", "", false},
+                      SheetCase{"OutsideRelative", "../outside/book.css", "", false},
+                      SheetCase{"Missing", "{dir}/none.css", "", false}),
+    CaseName());
 
 TEST_F(ControlTest, FitToWindowScalesWidePicturesOrScrollsSideways) {
     m_host->m_answer = [&](const HtmlNotification& n) {
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextSizeCase{"PointAndRelativeSizes",
                      "<html><head><style>p { font-size: 11pt } h1 { font-size: 150% }</style>"
                      "</head><body>"}),
-    [](const ::testing::TestParamInfo<TextSizeCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Shades strictly between black and white among the pixels of black text on white.
 int GreyPixels(const QImage& image) {
