@@ -31,7 +31,7 @@ public:
         if (n.code != kHtmlNotifyImage)
             return 0;
         ReadBuffer buffer;
-        const QString reference = m_document.Book().CodePage().ToWide(n.target);
+        const QString reference = m_document.Book()->CodePage().ToWide(n.target);
         if (m_view.LoadInlineImage(reference, buffer)) {
             const QImage image = QImage::fromData(
                 reinterpret_cast<const uchar*>(buffer.data.get()), int(buffer.size));
