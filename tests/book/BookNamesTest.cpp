@@ -4,6 +4,7 @@
 
 #include "book/ChmBook.h"
 #include "book/MemoryContentsTree.h"
+#include "support/CaseNames.h"
 #include "support/ChmWriter.h"
 #include "support/TestServices.h"
 
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Books, BookNamesTest,
                                                     u"Βιβλίο",
                                                     {u"/κεφάλαιο/σελίδα.htm"},
                                                     u"/ύφος.css"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // Only a conversion that keeps every character tries the code page: "?" or a look-alike letter
 // must not find another entry.

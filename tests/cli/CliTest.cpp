@@ -400,7 +400,7 @@ TEST_F(CliWrittenBook, NamesAreUtf8UnlessInvalidAndCatFindsThemAsLinksDo) {
     writer.AddFile("/(x).htm", "parens");
     ASSERT_TRUE(writer.WriteTo(Path("zh.chm")));
 
-    const CliResult ls = RunCli({"ls", Path("zh.chm")});
+    const CliRun ls = RunCli({"ls", Path("zh.chm")});
     ASSERT_RAN(ls);
     ASSERT_EQ(ls.code, 0) << ls.err.constData();
     QStringList names;
@@ -422,12 +422,12 @@ TEST_F(CliWrittenBook, NamesAreUtf8UnlessInvalidAndCatFindsThemAsLinksDo) {
         {"%28x%29.htm", "parens"},
     };
     for (const auto& [path, bytes] : cases) {
-        const CliResult cat = RunCli({"cat", Path("zh.chm"), path});
+        const CliRun cat = RunCli({"cat", Path("zh.chm"), path});
         ASSERT_RAN(cat);
         EXPECT_EQ(cat.code, 0) << path.toStdString() << ": " << cat.err.constData();
         EXPECT_EQ(cat.out, bytes) << path.toStdString();
     }
-    const CliResult missing = RunCli({"cat", Path("zh.chm"), QStringLiteral(u"/简.html")});
+    const CliRun missing = RunCli({"cat", Path("zh.chm"), QStringLiteral(u"/简.html")});
     ASSERT_RAN(missing);
     EXPECT_EQ(missing.code, 4);
 }

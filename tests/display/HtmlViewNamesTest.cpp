@@ -1,6 +1,7 @@
 // Links and pictures in folders and files named beyond ASCII, links with "%XX" escapes, and temp
 // folders whose path holds "%", spaces and letters beyond ASCII.
 
+#include "support/CaseNames.h"
 #include "ViewFixtures.h"
 
 #include "display/TempFolderUrl.h"
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A name that holds "%" itself is found as written, and escaped too.
         NamedLinkRow{"literalPercent", u"/", u"100%.htm", u"/100%.htm", "percent"},
         NamedLinkRow{"escapedPercent", u"/", u"100%25.htm", u"/100%.htm", "percent"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct NamedPictureRow {
     const char* name;
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "GIF-cjk"},
                       NamedPictureRow{"escapedFolder", u"/",
                                       u"/%D0%B3%D0%BB%D0%B0%D0%B2%D0%B0/%D0%BA.gif", "GIF-ru-k"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(NamesViewTest, AnEscapedLinkThatStillMatchesNothingChangesNothing) {
     ASSERT_EQ(m_view->ShowTopic(QStringLiteral(u"/café/a.htm")), 1);
@@ -165,7 +166,7 @@ class TempPathTest : public ::testing::TestWithParam<TempRow> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_services.IsValid());
-        m_view = std::make_unique<CHtmlVIew>(&m_control, &m_document.m_doc);
+        m_view = std::make_unique<CHtmlVIew>(&m_control, &m_document);
         m_view->m_strTopicPath = "/";
     }
     void TearDown() override { m_view.reset(); }
@@ -234,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Temp, TempPathTest,
                                            TempRow{"accent", u"quillon-é-"},
                                            TempRow{"cjk", u"quillon-中文-"},
                                            TempRow{"all", u"q%2 é中%41-"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(TempFolderUrl, EncodesEveryByteButUnreservedOnesAndSlash) {
     EXPECT_EQ(TempFolderUrl("/tmp/Quillon"), "file:///tmp/Quillon/");

@@ -46,12 +46,12 @@ TEST(ScopedInstall, FileLayerFallsBackToPosix) {
     class CEmptyTemp final : public IFileSystem {
     public:
         QString TempPath() override { return {}; }
-        EFileError CreateFolder(const QString&, unsigned) override { return 0; }
-        EFileError RemoveFolder(const QString&) override { return 0; }
-        EFileError DeleteFile(const QString&) override { return 0; }
+        EFileError CreateFolder(const QString&, unsigned) override { return kFileOk; }
+        EFileError RemoveFolder(const QString&) override { return kFileOk; }
+        EFileError DeleteFile(const QString&) override { return kFileOk; }
         bool ListPlainFiles(const QString&, QStringList&) override { return false; }
-        EFileError WriteFile(const QString&, const char*, qsizetype) override { return 0; }
-        EFileError GetAttributes(const QString&, Attributes&) override { return 0; }
+        EFileError WriteFile(const QString&, const char*, qsizetype) override { return kFileOk; }
+        EFileError GetAttributes(const QString&, Attributes&) override { return kFileOk; }
     } fake;
     {
         const CScopedInstall<SetFileSystem> install(&fake);

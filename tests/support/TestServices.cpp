@@ -12,3 +12,6 @@ QStringList CTestServices::FileNames() const {
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                    QDir::Name);
 }
+
+CTestServices::CTestServices(const QString& namePrefix)
+    : m_dir(QDir::tempPath() + QLatin1Char('/') + namePrefix + QLatin1String("XXXXXX")) {}
