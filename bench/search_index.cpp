@@ -4,7 +4,8 @@
 //     search_index [--rounds N] [--cache BLOCKS] [google benchmark flags]
 //
 // Prints, per CHMLib block-cache size, the median time of twenty searches (whole word and
-// similar) and of their floor, and the ratio. A second floor adds what any reader returning
+// similar) and of their floor, and the ratio, in wall-clock time and in the process's CPU time
+// (which a busy machine disturbs less). A second floor adds what any reader returning
 // SearchResults must also do: the same reads, each found URL and title turned into a QString and
 // put into a result map per word (kept to 200), and the maps freed. Google Benchmark's own runs
 // follow. The program's cache size is 256 blocks (CChmBook::Open).
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -179,19 +181,33 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-template <typename F> double TimeMs(F&& f) {
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Times {
+    std::vector<double> wall, cpu;
+};
+
+template <typename F> void TimeMs(Times& times, F&& f) {
+    const double cpuStart = CpuMs();
     const auto start = std::chrono::steady_clock::now();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+    times.wall.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+    times.cpu.push_back(CpuMs() - cpuStart);
 }
 
 // 0: CHMLib's default.
 const int kCacheSizes[] = {0, 16, 64, 128, 256, 1024};
 
 void RunComparison(int rounds, int onlyCache) {
-    std::printf("%-8s %-7s %6s %10s %10s %7s %14s %7s %8s\n", "cache", "mode", "reads", "search ms",
-                "floor ms", "ratio", "floor+map ms", "ratio", "results");
+    std::printf("%-8s %-7s %6s %10s %10s %7s %14s %7s %8s   %s\n", "cache", "mode", "reads",
+                "search ms", "floor ms", "ratio", "floor+map ms", "ratio", "results",
+                "CPU ms: search floor floor+map");
     std::vector<int> caches(std::begin(kCacheSizes), std::end(kCacheSizes));
     if (onlyCache >= 0)
         caches = {onlyCache};
@@ -202,22 +218,24 @@ void RunComparison(int rounds, int onlyCache) {
             return;
         }
         for (int similar = 0; similar < 2; ++similar) {
-            std::vector<double> search, floor, floorMap;
+            Times search, floor, floorMap;
             int results = 0;
             // Warm both handles' caches once, then alternate.
             results = bench.Search(similar);
             bench.Floor(similar);
             for (int round = 0; round < rounds; ++round) {
-                search.push_back(TimeMs([&] { benchmark::DoNotOptimize(bench.Search(similar)); }));
-                floor.push_back(TimeMs([&] { benchmark::DoNotOptimize(bench.Floor(similar)); }));
-                floorMap.push_back(
-                    TimeMs([&] { benchmark::DoNotOptimize(bench.FloorWithResults(similar)); }));
+                TimeMs(search, [&] { benchmark::DoNotOptimize(bench.Search(similar)); });
+                TimeMs(floor, [&] { benchmark::DoNotOptimize(bench.Floor(similar)); });
+                TimeMs(floorMap,
+                       [&] { benchmark::DoNotOptimize(bench.FloorWithResults(similar)); });
             }
-            const double s = Median(search), f = Median(floor), fm = Median(floorMap);
-            std::printf("%-8s %-7s %6zu %10.3f %10.3f %7.3f %14.3f %7.3f %8d\n",
+            const double s = Median(search.wall), f = Median(floor.wall),
+                         fm = Median(floorMap.wall);
+            std::printf("%-8s %-7s %6zu %10.3f %10.3f %7.3f %14.3f %7.3f %8d   %.3f %.3f %.3f\n",
                         cache ? std::to_string(cache).c_str() : "default",
                         similar ? "similar" : "whole", bench.reads[similar].size(), s, f, s / f, fm,
-                        s / fm, results);
+                        s / fm, results, Median(search.cpu), Median(floor.cpu),
+                        Median(floorMap.cpu));
         }
     }
 }

@@ -81,6 +81,20 @@ bool IsAscii(const uint8_t* text, size_t size) {
     return rest < 0x80;
 }
 
+// The order the tree's words are sorted in: unsigned bytes, a word before the words it begins.
+int CompareBytes(QByteArrayView a, QByteArrayView b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    const int order = common > 0 ? std::memcmp(a.data(), b.data(), size_t(common)) : 0;
+    if (order != 0)
+        return order;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool StartsWith(QByteArrayView word, QByteArrayView prefix) {
+    return word.size() >= prefix.size() &&
+           (prefix.isEmpty() || std::memcmp(word.data(), prefix.data(), size_t(prefix.size())) == 0);
+}
+
 // A text of at most 1024 bytes that ends at its first NUL: the first return value bytes of text
 // are valid; 0 when nothing could be read.
 uint64_t ReadText(IIndexObjects& objects, EIndexObject object, uint64_t offset,
@@ -141,18 +155,10 @@ bool CFullTextIndex::ReadEntryWord(CByteReader& node, EntryWord& word) const {
     const uint8_t* text;
     if (!node.Bytes(textLength, text))
         return false;
-    if (IsAscii(text, textLength)) {
-        for (size_t i = 0; i < textLength; ++i)
-            word.text[shared + i] = char16_t(text[i]);
-        word.length = int(shared + textLength);
-    } else {
-        const QString wide =
-            m_codePage.ToWide(reinterpret_cast<const char*>(text), qsizetype(textLength));
-        if (wide.size() > kMaxWordLength - qsizetype(shared))
-            return false;
-        std::memcpy(word.text + shared, wide.utf16(), size_t(wide.size()) * sizeof(char16_t));
-        word.length = int(shared + size_t(wide.size()));
-    }
+    // P counts bytes, and the bytes taken over may end inside a multi-byte character: the word
+    // stays in the code page's bytes. 255 + 254 bytes always fit.
+    std::memcpy(word.text + shared, text, textLength);
+    word.length = int(shared + textLength);
     return true;
 }
 
@@ -160,6 +166,12 @@ QString CFullTextIndex::ToWide(const char* text, size_t size) const {
     if (IsAscii(reinterpret_cast<const uint8_t*>(text), size))
         return QString::fromLatin1(text, qsizetype(size));
     return m_codePage.ToWide(text, qsizetype(size));
+}
+
+QString CFullTextIndex::UrlToWide(const char* url, size_t size) const {
+    if (IsAscii(reinterpret_cast<const uint8_t*>(url), size))
+        return QString::fromLatin1(url, qsizetype(size));
+    return m_codePage.NameToWide(QByteArray(url, qsizetype(size)));
 }
 
 uint8_t* CFullTextIndex::NodeBuffer() {
@@ -216,11 +228,18 @@ uint64_t CFullTextIndex::NodeLimit() const {
 }
 
 uint64_t CFullTextIndex::FindLeaf(const QString& word) {
-    EntryWord entryWord;
-    return FindLeaf(QStringView(word), entryWord);
+    QByteArray bytes;
+    if (!m_codePage.ToNarrowExactly(word, bytes))
+        return 0;
+    return FindLeaf(QByteArrayView(bytes));
 }
 
-uint64_t CFullTextIndex::FindLeaf(QStringView word, EntryWord& entryWord) {
+uint64_t CFullTextIndex::FindLeaf(QByteArrayView word) {
+    EntryWord entryWord;
+    return FindLeaf(word, entryWord);
+}
+
+uint64_t CFullTextIndex::FindLeaf(QByteArrayView word, EntryWord& entryWord) {
     if (!m_bOpen)
         return 0;
     const uint16_t depth = TreeDepth();
@@ -252,7 +271,7 @@ uint64_t CFullTextIndex::FindLeaf(QStringView word, EntryWord& entryWord) {
             if (!ReadEntryWord(reader, entryWord) || !reader.U32(child) ||
                 !reader.Skip(kUnusedBehindOffset))
                 return 0;
-            if (word.compare(entryWord.View()) <= 0) {
+            if (CompareBytes(word, entryWord.View()) <= 0) {
                 current = child;
                 break;
             }
@@ -287,7 +306,12 @@ ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool title
     uint8_t* node = NodeBuffer();
     if (!node)
         return ESearchResult::kIndexError;
-    const QStringView searched(word);
+    // The index's words are bytes of the book's code page; a word with a character the code page
+    // lacks cannot be one of them.
+    QByteArray bytes;
+    if (!m_codePage.ToNarrowExactly(word, bytes))
+        return ESearchResult::kNotFound;
+    const QByteArrayView searched(bytes);
     EntryWord entryWord;
     uint64_t leaf = FindLeaf(searched, entryWord);
     if (leaf == 0)
@@ -322,7 +346,7 @@ ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool title
             if (!similar) {
                 // A word can have a title entry and a text entry, one after the other: both
                 // count, so a word in the text of topics is found also where it is in a title.
-                const int order = searched.compare(entryWord.View());
+                const int order = CompareBytes(searched, entryWord.View());
                 if (order == 0) {
                     found = true;
                     if (!CollectTopics(topicCount, blockOffset, blockLength, results))
@@ -331,10 +355,12 @@ ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool title
                     return found && !collectFailed ? ESearchResult::kFound
                                                    : ESearchResult::kNotFound;
                 }
-            } else if (entryWord.View().startsWith(searched)) {
+            } else if (StartsWith(entryWord.View(), searched)) {
                 found = true;
                 CollectTopics(topicCount, blockOffset, blockLength, results);
-            } else if (searched.compare(entryWord.View().left(wordLength)) < 0) {
+            } else if (CompareBytes(searched, entryWord.View().first(
+                                                  std::min(wordLength, qsizetype(entryWord.length)))) <
+                       0) {
                 break;
             }
             if (results.size() >= kMaxSearchResults)
@@ -342,8 +368,8 @@ ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool title
         }
         // The matching words may go on in the next leaf. Once the map is full no later word can
         // change it.
-        const bool wordsGoOn = similar ? entryWord.View().startsWith(searched)
-                                       : searched.compare(entryWord.View()) == 0;
+        const bool wordsGoOn = similar ? StartsWith(entryWord.View(), searched)
+                                       : CompareBytes(searched, entryWord.View()) == 0;
         if (results.size() >= kMaxSearchResults || nextLeaf == 0 || !wordsGoOn)
             return found && !(collectFailed && !similar) ? ESearchResult::kFound
                                                          : ESearchResult::kNotFound;
@@ -421,7 +447,8 @@ bool CFullTextIndex::CollectTopics(uint32_t topicCount, uint32_t blockOffset, ui
             if (!titleText.isEmpty()) {
                 if (results.size() >= kMaxSearchResults)
                     return true;
-                results.insert(ToWide(url, urlLength), titleText);
+                // A URL names an archive entry, and archives store names in UTF-8.
+                results.insert(UrlToWide(url, urlLength), titleText);
             }
         }
 

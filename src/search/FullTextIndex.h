@@ -2,9 +2,9 @@
 
 #include "book/ChmEntry.h"
 
+#include <QByteArrayView>
 #include <QMap>
 #include <QString>
-#include <QStringView>
 
 #include <cstdint>
 #include <memory>
@@ -62,10 +62,12 @@ private:
 
 // Reader of a book's full-text index: finds the topics holding a word (or, in similar mode, any
 // word beginning with it) by walking the stored B-tree one node at a time; nothing of the index
-// is kept beyond the header (only the node buffer and a small block buffer are reused). Words,
-// titles and URLs are turned into wide text with the book's code page and compared by character
-// code. Malformed index data ends a search with kIndexError, never reads outside a buffer and never
-// loops without end.
+// is kept beyond the header (only the node buffer and a small block buffer are reused). Index
+// words are bytes of the book's code page, sorted by bytes, and their shared-prefix counts count
+// bytes: words are rebuilt and compared as unsigned bytes, the word searched for is converted to
+// the code page first, and only what is shown becomes wide text (titles in the code page, URLs as
+// archive names: UTF-8 unless invalid). Malformed index data ends a search with kIndexError, never
+// reads outside a buffer and never loops without end.
 class CFullTextIndex {
 public:
     // The index of an open book; the book must outlive the index.
@@ -85,13 +87,16 @@ public:
     // Adds to results the topics of word (whole word, or every word beginning with it when
     // similar is set; title entries only when titlesOnly is set). kIndexError when the index
     // cannot be walked for this word (the caller reports "Error while searching !"); otherwise
-    // the caller looks only at how many results there are.
+    // the caller looks only at how many results there are. A word the book's code page cannot
+    // hold is in no index: kNotFound.
     ESearchResult Find(const QString& word, bool similar, bool titlesOnly, SearchResults& results);
     // The same as -1 for kIndexError, 1 for kFound and 0 for kNotFound.
     int Search(const QString& word, bool similar, bool titlesOnly, SearchResults& results);
 
-    // Offset of the leaf that can hold word, or 0 when there is none.
+    // Offset of the leaf that can hold word (wide text, or bytes of the book's code page), or 0
+    // when there is none.
     uint64_t FindLeaf(const QString& word);
+    uint64_t FindLeaf(QByteArrayView word);
     // Adds the topics of one location block; false when the block or a topic cannot be read.
     bool CollectTopics(uint32_t topicCount, uint32_t blockOffset, uint32_t blockLength,
                        SearchResults& results);
@@ -104,15 +109,15 @@ public:
     static constexpr int kHeaderSize = 50;
 
 private:
-    // The longest word an entry can rebuild: 255 characters taken over plus 254 stored bytes,
-    // none of which turns into more than one character.
+    // The longest word an entry can rebuild: 255 bytes taken over plus 254 stored bytes.
     static constexpr int kMaxWordLength = 512;
 
-    // A word rebuilt from node entries, kept in place so that entries cost no allocation.
+    // A word rebuilt from node entries as bytes, kept in place so that entries cost no
+    // allocation.
     struct EntryWord {
-        char16_t text[kMaxWordLength];
+        char text[kMaxWordLength];
         int length = 0;
-        QStringView View() const { return QStringView(text, length); }
+        QByteArrayView View() const { return QByteArrayView(text, length); }
     };
 
     uint64_t NodeLimit() const;
@@ -120,8 +125,10 @@ private:
     // length cannot be real.
     uint8_t* NodeBuffer();
     bool ReadEntryWord(CByteReader& node, EntryWord& word) const;
-    uint64_t FindLeaf(QStringView word, EntryWord& entryWord);
+    uint64_t FindLeaf(QByteArrayView word, EntryWord& entryWord);
     QString ToWide(const char* text, size_t size) const;
+    // A topic's URL: an archive entry's name, UTF-8 unless invalid (then the code page).
+    QString UrlToWide(const char* url, size_t size) const;
 
     std::unique_ptr<IIndexObjects> m_objects;
     const CCodePage& m_codePage;

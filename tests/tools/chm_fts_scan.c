@@ -237,7 +237,8 @@ int main(int argc, char** argv) {
         }
         at = next;
     }
-    qsort(g_urls, g_count, sizeof *g_urls, Compare);
+    if (g_count > 0)
+        qsort(g_urls, g_count, sizeof *g_urls, Compare);
     for (size_t i = 0; i < g_count; ++i) {
         puts(g_urls[i]);
         free(g_urls[i]);
