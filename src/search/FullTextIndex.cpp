@@ -92,7 +92,8 @@ int CompareBytes(QByteArrayView a, QByteArrayView b) {
 
 bool StartsWith(QByteArrayView word, QByteArrayView prefix) {
     return word.size() >= prefix.size() &&
-           (prefix.isEmpty() || std::memcmp(word.data(), prefix.data(), size_t(prefix.size())) == 0);
+           (prefix.isEmpty() ||
+            std::memcmp(word.data(), prefix.data(), size_t(prefix.size())) == 0);
 }
 
 // A text of at most 1024 bytes that ends at its first NUL: the first return value bytes of text
@@ -358,9 +359,8 @@ ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool title
             } else if (StartsWith(entryWord.View(), searched)) {
                 found = true;
                 CollectTopics(topicCount, blockOffset, blockLength, results);
-            } else if (CompareBytes(searched, entryWord.View().first(
-                                                  std::min(wordLength, qsizetype(entryWord.length)))) <
-                       0) {
+            } else if (CompareBytes(searched, entryWord.View().first(std::min(
+                                                  wordLength, qsizetype(entryWord.length)))) < 0) {
                 break;
             }
             if (results.size() >= kMaxSearchResults)

@@ -7,7 +7,9 @@
 #include "platform/CodePage.h"
 #include "support/ChmWriter.h"
 #include "support/ChmcmdBook.h"
+#include "support/CliProcess.h"
 #include "support/FtsIndexWriter.h"
+#include "support/QtPrinters.h"
 
 #include <QProcess>
 #include <QSet>
@@ -21,27 +23,6 @@
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QByteArray out, err;
-};
-
-Run Start(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.code = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-Run Cli(const QStringList& args) {
-    return Start(QStringLiteral(QUILLON_CLI), args);
-}
-
 QList<QStringList> Records(const QByteArray& out) {
     QList<QStringList> records;
     for (const QString& line : QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts))
@@ -54,10 +35,12 @@ QStringList ScanUrls(const QString& book, const QByteArray& word, bool prefix) {
     QStringList args{book, QString::fromLatin1(word.toHex())};
     if (prefix)
         args.append("prefix");
-    const Run run = Start(QStringLiteral(QUILLON_FTS_SCAN), args);
-    EXPECT_EQ(run.code, 0) << run.err.constData();
+    QProcess scan;
+    scan.start(QStringLiteral(QUILLON_FTS_SCAN), args);
+    const bool ended = scan.waitForFinished(120000) && scan.exitStatus() == QProcess::NormalExit;
+    EXPECT_TRUE(ended && scan.exitCode() == 0) << scan.readAllStandardError().constData();
     QStringList urls;
-    for (const QStringList& record : Records(run.out))
+    for (const QStringList& record : Records(scan.readAllStandardOutput()))
         urls.append(record.value(0));
     return urls;
 }
@@ -68,7 +51,7 @@ QStringList SearchUrls(const QString& book, const QString& word, bool similar, i
     if (similar)
         args.append("--similar");
     args << book << word;
-    const Run run = Cli(args);
+    const CliRun run = RunCli(args);
     *code = run.code;
     QList<QByteArray> urls;
     for (const QStringList& record : Records(run.out))
@@ -125,7 +108,7 @@ struct ChineseSources {
 
 // Every contents path that is not a web address reads as the page it names.
 void ExpectContentsReadable(const QString& book, const ChineseSources& sources) {
-    const Run toc = Cli({"toc", book});
+    const CliRun toc = RunCli({"toc", book});
     ASSERT_EQ(toc.code, 0) << toc.err.constData();
     const QList<QStringList> items = Records(toc.out);
     ASSERT_EQ(items.size(), 6);
@@ -134,7 +117,7 @@ void ExpectContentsReadable(const QString& book, const ChineseSources& sources) 
         const QString path = item.value(3);
         if (path.startsWith("/http://"))
             continue;
-        const Run cat = Cli({"cat", book, path});
+        const CliRun cat = RunCli({"cat", book, path});
         EXPECT_EQ(cat.code, 0) << path.toStdString() << ": " << cat.err.constData();
         const auto& [title, body] = sources.pages.at(path.mid(1));
         EXPECT_EQ(cat.out, GbkPage(title, body)) << path.toStdString();
@@ -162,7 +145,7 @@ void ExpectSearchesAgree(const QString& book, const QStringList& words, bool exp
         }
     }
     for (const QString& url : found) {
-        const Run cat = Cli({"cat", book, url});
+        const CliRun cat = RunCli({"cat", book, url});
         EXPECT_EQ(cat.code, 0) << url.toStdString() << ": " << cat.err.constData();
     }
 }
@@ -182,16 +165,16 @@ TEST(ChineseBook, CompiledByChmcmd) {
     const QString book = source.Build();
     ASSERT_FALSE(book.isEmpty()) << source.Output().toStdString();
 
-    const QList<QStringList> info = Records(Cli({"info", book}).out);
+    const QList<QStringList> info = Records(RunCli({"info", book}).out);
     ASSERT_GE(info.size(), 7);
     EXPECT_EQ(info[0], (QStringList{"title", QStringLiteral(u"中文手册")}));
     EXPECT_EQ(info[1], (QStringList{"default-topic", QStringLiteral(u"简介.html")}));
     EXPECT_EQ(info[5], (QStringList{"code-page", "CP936"}));
     EXPECT_EQ(info[6], (QStringList{"searchable", "yes"}));
     // The default topic reads too, and every name is listed as UTF-8.
-    EXPECT_EQ(Cli({"cat", book, QStringLiteral(u"简介.html")}).code, 0);
+    EXPECT_EQ(RunCli({"cat", book, QStringLiteral(u"简介.html")}).code, 0);
     QSet<QString> names;
-    for (const QStringList& record : Records(Cli({"ls", book}).out))
+    for (const QStringList& record : Records(RunCli({"ls", book}).out))
         names.insert(record.value(0));
     for (const auto& [path, page] : sources.pages)
         EXPECT_TRUE(names.contains("/" + path)) << path.toStdString();

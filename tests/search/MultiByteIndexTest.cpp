@@ -4,7 +4,9 @@
 
 #include "platform/CodePage.h"
 #include "search/FullTextIndex.h"
+#include "support/CaseNames.h"
 #include "support/FtsIndexWriter.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Indexes, MultiByteIndexTest,
                                          IndexCase{"chineseTinyNodes", &kChinese, 40},
                                          IndexCase{"westernOneLeaf", &kWestern, 4096},
                                          IndexCase{"westernSmallNodes", &kWestern, 48}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(MultiByteIndex, StoredPrefixesCutCharactersInTwo) {
     // The writer shares bytes, not characters: 间隔 after 间 shares two bytes, 简 after 间隔 the
