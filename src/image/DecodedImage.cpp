@@ -10,13 +10,20 @@
 namespace {
 
 int TargetDepth(const QPaintDevice* target) {
-    if (target)
-        return target->depth();
-    if (QGuiApplication::instance()) {
+    int depth = 32;
+    if (target) {
+        depth = target->depth();
+    } else if (QGuiApplication::instance()) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            return screen->depth();
+            depth = screen->depth();
     }
-    return 32;
+    // A window or screen of 24-bit colour (the usual X visual) keeps its pixels in 32 bits and
+    // composites pictures with alpha onto the page; decoding to 24-bit pixels would lose the
+    // transparency and show black where the page should show through.
+    const bool surface = !target || target->devType() != QInternal::Image;
+    if (depth == 24 && surface)
+        return 32;
+    return depth;
 }
 
 } // namespace

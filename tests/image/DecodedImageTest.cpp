@@ -2,6 +2,7 @@
 #include "support/CaseNames.h"
 #include "support/widgets/TestPictures.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -330,6 +331,52 @@ TEST_F(DecodedImageTest, KeepsThePicturesTransparencyAtTrueColour) {
     ASSERT_TRUE(image.Bitmap().hasAlphaChannel());
     EXPECT_EQ(qAlpha(image.Bitmap().pixel(1, 1)), 0);
     EXPECT_EQ(qAlpha(image.Bitmap().pixel(8, 1)), 255);
+}
+
+// A window of 24-bit colour, as an X server's usual visual reports itself.
+class CTrueColourWindow final : public QPaintDevice {
+public:
+    int devType() const override { return QInternal::Widget; }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmDepth:
+            return 24;
+        case PdmWidth:
+        case PdmHeight:
+            return 64;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+};
+
+TEST_F(DecodedImageTest, KeepsTransparencyForATwentyFourBitWindow) {
+    // Decoded to 24-bit pixels, the transparent part would come out black on the page.
+    const QByteArray bytes = EncodePicture(
+        TwoColourPicture(10, 4, QColor(0, 0, 0, 0), kBlue, QImage::Format_ARGB32), "PNG");
+    const CTrueColourWindow window;
+    CDecodedImage image;
+    image.LoadFromBuffer(&window, bytes.constData(), quint32(bytes.size()));
+    ASSERT_TRUE(image.Bitmap().hasAlphaChannel());
+    EXPECT_EQ(qAlpha(image.Bitmap().pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(image.Bitmap().pixel(8, 1)), 255);
+
+    // The same picture for a 24-bit image still comes out at that image's depth.
+    const QImage target = Target(QImage::Format_RGB888);
+    image.LoadFromBuffer(&target, bytes.constData(), quint32(bytes.size()));
+    EXPECT_EQ(image.Bitmap().depth(), 24);
 }
 
 // --- Draw ----------------------------------------------------------------------------------------
