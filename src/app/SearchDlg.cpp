@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputMethod>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,7 +45,7 @@ void SetControlId(QWidget* control, int id) {
 QPushButton* MakeButton(const QString& text, int id, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     SetControlId(button, id);
-    // The dialog has no default button: Enter never lists or displays by itself.
+    // The dialog has no default button; Enter is handled by the control holding the focus.
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
@@ -65,6 +66,7 @@ CSearchDlg::CSearchDlg(std::unique_ptr<IIndexObjects> objects, const CCodePage& 
 CSearchDlg::~CSearchDlg() {
     // The word box may lose the focus while the base class tears the children down.
     m_editWord->removeEventFilter(this);
+    m_listTopics->removeEventFilter(this);
     if (!m_bListReleased)
         ReleaseList();
 }
@@ -93,6 +95,7 @@ void CSearchDlg::CreateControls() {
     m_listTopics->setSelectionMode(QAbstractItemView::SingleSelection);
     m_listTopics->setSortingEnabled(true);
     m_listTopics->setUniformItemSizes(true);
+    m_listTopics->installEventFilter(this);
     auto* groupWord = new QGroupBox(QStringLiteral("Type in the keyword to find:"), this);
     auto* groupTopic = new QGroupBox(QStringLiteral("Select Topic to display:"), this);
 
@@ -276,6 +279,23 @@ bool CSearchDlg::eventFilter(QObject* watched, QEvent* event) {
             SetInputPanel(true);
         else if (event->type() == QEvent::FocusOut)
             SetInputPanel(false);
+    }
+    // Enter does what a desktop user expects of the control holding the focus, though neither
+    // button is the default: in the word box it lists the topics, on the list it displays.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           !(key->modifiers() & ~Qt::KeypadModifier);
+        if (enter && watched == m_editWord) {
+            if (m_buttonListTopics->isEnabled())
+                OnListTopics();
+            return true;
+        }
+        if (enter && watched == m_listTopics) {
+            if (m_buttonDisplay->isEnabled())
+                OnDisplay();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

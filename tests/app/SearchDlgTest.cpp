@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -154,7 +155,7 @@ TEST_F(SearchDlgTest, ControlsTextsAndStatesBeforeTheIndexOpens) {
     EXPECT_TRUE(labels.contains("Found : "));
     EXPECT_EQ(groups, (QStringList{"Type in the keyword to find:", "Select Topic to display:"}));
 
-    // No default button: Enter lists and displays nothing by itself.
+    // No default button (Enter belongs to the control holding the focus).
     for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
         EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
         EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
@@ -380,6 +381,33 @@ TEST_F(SearchDlgTest, DoubleClickOnAnEntryActsLikeDisplay) {
     EXPECT_TRUE(dlg->m_bTopicChosen);
     EXPECT_EQ(dlg->m_strChosenUrl, "e.htm");
     EXPECT_EQ(dlg->m_nLastSel, 1);
+    EXPECT_EQ(dlg->m_strLastWord, "gamma");
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(m_boxes.Texts().isEmpty());
+}
+
+TEST_F(SearchDlgTest, EnterListsFromTheWordBoxAndDisplaysFromTheList) {
+    auto dlg = MakeFruitDialog();
+    dlg->show();
+    const auto pressEnter = [](QWidget* target, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    };
+    // Enter in an empty list displays nothing and keeps the dialog.
+    pressEnter(dlg->m_listTopics, Qt::Key_Return);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->m_bTopicChosen);
+
+    WordBox(*dlg)->setText("gamma");
+    pressEnter(WordBox(*dlg), Qt::Key_Return);
+    ASSERT_EQ(dlg->m_listTopics->count(), 2);
+    EXPECT_EQ(dlg->m_strFoundCount, "2");
+    EXPECT_TRUE(dlg->isVisible());
+
+    dlg->m_listTopics->setCurrentRow(1);
+    pressEnter(dlg->m_listTopics, Qt::Key_Enter);
+    EXPECT_TRUE(dlg->m_bTopicChosen);
+    EXPECT_EQ(dlg->m_strChosenUrl, "e.htm");
     EXPECT_EQ(dlg->m_strLastWord, "gamma");
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(m_boxes.Texts().isEmpty());
