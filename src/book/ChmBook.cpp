@@ -200,9 +200,9 @@ int CChmBook::OnEnumEntry(const chmUnitInfo& unit) {
     if (!stored)
         return CHM_ENUMERATOR_SUCCESS;
     --m_entryRoom;
-    ChmEntry& added =
-        m_entries.emplace_back(QByteArray::fromRawData(stored, name.size()), uint32_t(unit.length),
-                               int32_t(unit.space), uint32_t(unit.start));
+    ChmEntry& added = m_entries.emplace_back(ChmEntry{QByteArray::fromRawData(stored, name.size()),
+                                                      uint32_t(unit.length), int32_t(unit.space),
+                                                      uint32_t(unit.start)});
 
     if (!m_hasContents && EndsWith(added.path, ".hhc")) {
         m_contentsEntry = &added;
@@ -338,7 +338,11 @@ void CChmBook::ExtractStyleSheets() {
         m_styleSheetsExtracted = true;
         return;
     }
-    const QString folder = AppServices().TempFolder() + QLatin1Char('/');
+    // Without a temp folder (the command-line tool only reads) there is nowhere to copy to.
+    const QString tempFolder = AppServices().TempFolder();
+    if (tempFolder.isEmpty())
+        return;
+    const QString folder = tempFolder + QLatin1Char('/');
     for (const StyleSheetRef& sheet : m_styleSheets) {
         ReadBuffer buffer;
         const bool read = ReadEntry(sheet.entry, buffer, false);
@@ -352,7 +356,10 @@ void CChmBook::ExtractStyleSheets() {
 
 void CChmBook::RemoveStyleSheets() {
     m_styleSheetsExtracted = false;
-    const QString folder = AppServices().TempFolder() + QLatin1Char('/');
+    const QString tempFolder = AppServices().TempFolder();
+    if (tempFolder.isEmpty())
+        return;
+    const QString folder = tempFolder + QLatin1Char('/');
     for (const StyleSheetRef& sheet : m_styleSheets)
         FileSystem().DeleteFile(folder + EntryName(sheet.baseName));
 }

@@ -2,8 +2,6 @@
 
 #include "platform/StringTable.h"
 
-#include <QDir>
-
 #include <cstdio>
 #include <utility>
 
@@ -11,12 +9,8 @@ namespace {
 CCliServices* g_cliServices = nullptr;
 } // namespace
 
-CCliServices::CCliServices() : m_dir(QDir::tempPath() + QStringLiteral("/quillon-cli-XXXXXX")) {
-    // QTemporaryDir already makes the folder with mode 0700.
-}
-
 QString CCliServices::TempFolder() const {
-    return m_dir.path();
+    return QString();
 }
 
 void CCliServices::OutOfMemoryExit() {
@@ -24,7 +18,6 @@ void CCliServices::OutOfMemoryExit() {
         return;
     m_outOfMemory = true;
     std::fprintf(stderr, "%s\n", StringTable::kOutOfMemoryText);
-    m_dir.remove();
 }
 
 CCliServices& CliServices() {

@@ -2,24 +2,19 @@
 
 #include "platform/AppServices.h"
 
-#include <QTemporaryDir>
-
-// The command-line tool's services: a private temp folder of its own, removed when the tool
-// ends, and an out-of-memory stop that the commands turn into exit code 1.
+// The command-line tool's services. Every command only reads, so the tool has no temp folder at
+// all (the book then copies no style sheets): a run that is killed leaves nothing behind. The
+// out-of-memory stop is turned into exit code 1 by the commands.
 class CCliServices final : public IAppServices {
 public:
-    CCliServices();
-
-    // False when the temp folder could not be made.
-    bool IsValid() const { return m_dir.isValid(); }
+    // Empty: no folder.
     QString TempFolder() const override;
-    // Prints "Out of memory" once, removes the temp folder and notes the failure; the caller
-    // fails its operation and the command ends with exit code 1.
+    // Prints "Out of memory" once and notes the failure; the caller fails its operation and the
+    // command ends with exit code 1.
     void OutOfMemoryExit() override;
     bool OutOfMemory() const { return m_outOfMemory; }
 
 private:
-    QTemporaryDir m_dir;
     bool m_outOfMemory = false;
 };
 

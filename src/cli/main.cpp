@@ -9,10 +9,6 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CCliServices services;
-    if (!services.IsValid()) {
-        std::fputs("quillon-cli: cannot create a temporary folder\n", stderr);
-        return kExitOutOfMemory;
-    }
     const CScopedInstall<SetCliServices> installCli(&services);
     const CScopedInstall<SetAppServices> installApp(&services);
 

@@ -1,5 +1,6 @@
 #include "display/HtmlView.h"
 
+#include "display/StyleSheetRefs.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
 
@@ -18,59 +19,6 @@ qsizetype Find(std::string_view text, std::string_view needle, qsizetype from = 
 
 bool InUse(int error) {
     return error == kFileAccessDenied || error == kFileSharingViolation;
-}
-
-// Is the double quote at q the opening quote of an attribute value or a quoted string? Counts the
-// double quotes between the nearest tag bracket before q and q: an even number means q opens.
-bool IsOpeningQuote(const QByteArray& head, qsizetype q) {
-    int quotes = 0;
-    for (qsizetype j = q - 1; j >= 0; --j) {
-        const char c = head[j];
-        if (c == '<' || c == '>')
-            break;
-        if (c == '"')
-            ++quotes;
-    }
-    return quotes % 2 == 0;
-}
-
-// Points every double-quoted ".css" reference of the head section at the temp folder copy of the
-// style sheet: the directory part of the reference goes, tempDir comes in front of the file name.
-// A reference that is not inside its own double quotes is left as it is.
-void RewriteStyleSheetRefs(QByteArray& head, const QByteArray& tempDir) {
-    static const QByteArray kCss(".css");
-    qsizetype i = -1;
-    while (true) {
-        qsizetype k = head.indexOf(kCss, i + 1);
-        if (k < 0)
-            break;
-        qsizetype q = -1;
-        qsizetype s = -1;
-        bool bracketMet = false;
-        for (qsizetype j = k - 1; j >= 0; --j) {
-            const char c = head[j];
-            if (c == '"') {
-                q = j;
-                break;
-            }
-            if (c == '<' || c == '>') {
-                bracketMet = true;
-                break;
-            }
-            if (c == '/' && s < 0)
-                s = j;
-        }
-        if (q < 0 || bracketMet || !IsOpeningQuote(head, q)) {
-            i = k; // not a quoted reference of its own: leave it
-            continue;
-        }
-        if (s >= 0) {
-            head.remove(q + 1, s - q);
-            k -= s - q;
-        }
-        head.insert(q + 1, tempDir);
-        i = k + tempDir.size();
-    }
 }
 
 } // namespace
@@ -106,8 +54,9 @@ void CHtmlVIew::WritePage(const ReadBuffer& bytes, const QString& anchor) {
 
     const qsizetype p = m_bCssEnabled ? Find(text, m_pszHeadOpen) : -1;
     const qsizetype q = p >= 0 ? Find(text, m_pszHeadClose, p) : -1;
+    int written = kFileOk;
     if (q < 0) {
-        FileSystem().WriteFile(m_strPageFile, data ? data : "", length);
+        written = FileSystem().WriteFile(m_strPageFile, data ? data : "", length);
     } else {
         constexpr qsizetype kCloseLength = 7; // "</head>" and "</HEAD>"
         QByteArray head(data + p, q + kCloseLength - p);
@@ -117,9 +66,12 @@ void CHtmlVIew::WritePage(const ReadBuffer& bytes, const QString& anchor) {
         page.append(data, p);
         page.append(head);
         page.append(data + q + kCloseLength, length - (q + kCloseLength));
-        FileSystem().WriteFile(m_strPageFile, page.constData(), page.size());
+        written = FileSystem().WriteFile(m_strPageFile, page.constData(), page.size());
     }
-    Navigate(url);
+    // The control is never pointed at a file this page did not write (something else planted
+    // under its name stays unread).
+    if (written == kFileOk)
+        Navigate(url);
 }
 
 void CHtmlVIew::WriteImagePage(const ReadBuffer& bytes, const QString& extension) {
@@ -131,7 +83,7 @@ void CHtmlVIew::WriteImagePage(const ReadBuffer& bytes, const QString& extension
 
     const char* data = bytes.data.get();
     const qsizetype length = (data && bytes.size > 0) ? bytes.size - 1 : 0;
-    FileSystem().WriteFile(m_strPageFile, data ? data : "", length);
+    const int pictureWritten = FileSystem().WriteFile(m_strPageFile, data ? data : "", length);
 
     // The page is 16-bit little-endian text without byte-order mark; "<hmtl>" is how the control
     // has always been given it.
@@ -144,8 +96,9 @@ void CHtmlVIew::WriteImagePage(const ReadBuffer& bytes, const QString& extension
         wide.append(char(u & 0xFF));
         wide.append(char(u >> 8));
     }
-    FileSystem().WriteFile(m_strImagePageFile, wide.constData(), wide.size());
-    Navigate(QStringLiteral("file://") + m_strImagePageFile);
+    if (pictureWritten == kFileOk &&
+        FileSystem().WriteFile(m_strImagePageFile, wide.constData(), wide.size()) == kFileOk)
+        Navigate(QStringLiteral("file://") + m_strImagePageFile);
 }
 
 QString CHtmlVIew::PageFileName(int number, const QString& extension) const {

@@ -80,10 +80,19 @@ public:
     }
 
     EFileError WriteFile(const QString& path, const char* data, qsizetype size) override {
+        // A link, a pipe or a second name of another file planted under the name is refused
+        // before a byte is written: links are not followed, a pipe without reader does not
+        // block, and only a plain file of one name is emptied.
         const int fd = ::open(Native(path).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0)
             return FileErrorFromErrno(errno);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            ::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return kFileOtherError;
+        }
         qsizetype done = 0;
         while (done < size) {
             const ssize_t n = ::write(fd, data + done, size_t(size - done));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <map>
@@ -503,6 +504,71 @@ TEST_F(TempFolderTest, OutOfMemoryExitShowsTheMessageRemovesTheFolderAndAsksToQu
     EXPECT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_quits.size(), 1u);
     EXPECT_FALSE(Exists(Folder()));
+}
+
+TEST_F(TempFolderTest, FolderOfAnotherOwnerIsRefusedAndLeftAlone) {
+    // Made by another user beforehand (as root here, the folder is handed to another uid).
+    ASSERT_EQ(::mkdir(QFile::encodeName(Folder()).constData(), 0700), 0);
+    Write(Folder() + QStringLiteral("/theirs.html"));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(Folder()).constData(), 54321, 54321), 0);
+    } else {
+        m_fs.alterAttributes = [this](const QString& path, IFileSystem::Attributes& a) {
+            if (path == Folder())
+                a.ownedByUser = false;
+        };
+    }
+    {
+        CQuillonApp app;
+        Instrument(app);
+        EXPECT_FALSE(app.PrepareTempFolder());
+        EXPECT_TRUE(app.TempFolder().isEmpty());
+    }
+    EXPECT_EQ(m_messages, QStringList{kCreateError});
+    EXPECT_TRUE(Exists(Folder() + QStringLiteral("/theirs.html")));
+    EXPECT_FALSE(Exists(Folder() + QStringLiteral("/.lock")));
+}
+
+TEST_F(TempFolderTest, RunKilledWithSigkillIsCleanedByTheNextStart) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        CQuillonApp app;
+        const bool ok =
+            app.PrepareTempFolder() &&
+            PosixFileSystem().WriteFile(Folder() + QStringLiteral("/file7.html"), "x", 1) ==
+                kFileOk &&
+            PosixFileSystem().WriteFile(Folder() + QStringLiteral("/book.css"), "y", 1) == kFileOk;
+        const char state = ok ? 'y' : 'n';
+        (void)!::write(ready[1], &state, 1);
+        for (;;)
+            ::pause(); // until the kill
+    }
+    ::close(ready[1]);
+    char state = 0;
+    ASSERT_EQ(::read(ready[0], &state, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(state, 'y');
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Listed(Folder()), (QStringList{QStringLiteral(".lock"), QStringLiteral("book.css"),
+                                             QStringLiteral("file7.html")}));
+
+    {
+        CQuillonApp next;
+        Instrument(next);
+        ASSERT_TRUE(next.PrepareTempFolder());
+        // The lock died with the killed run: the same folder is taken and emptied.
+        EXPECT_EQ(next.m_tempFolder, Folder());
+        EXPECT_EQ(Listed(Folder()), QStringList{QStringLiteral(".lock")});
+    }
+    EXPECT_FALSE(Exists(Folder()));
+    EXPECT_TRUE(m_messages.isEmpty());
 }
 
 } // namespace
