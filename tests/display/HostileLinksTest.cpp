@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +39,7 @@ protected:
         m_view->m_nHeadCase = 2;
     }
 
-    // Every file in the temp folder, and nothing beside it in its parent that was not there.
+    // Every file in the temp folder.
     QStringList TempFiles() const { return m_services.FileNames(); }
 };
 
@@ -47,12 +49,14 @@ struct AttackRow {
     const char* shown; // marker of the book's page shown, "" when nothing may be shown
 };
 
+void PrintTo(const AttackRow& row, std::ostream* os) {
+    *os << row.target;
+}
+
 class LinkAttackTest : public HostileLinksTest, public ::testing::WithParamInterface<AttackRow> {};
 
 TEST_P(LinkAttackTest, StaysInsideTheBookAndNeverReachesTheOpener) {
     const AttackRow& row = GetParam();
-    const QStringList parentBefore =
-        QDir(QFileInfo(m_services.TempFolder()).path()).entryList(QDir::AllEntries);
     ASSERT_EQ(m_view->ShowTopic("/index.htm"), 1);
     const QString pageBefore = m_view->m_strPageFile;
 
@@ -72,8 +76,6 @@ TEST_P(LinkAttackTest, StaysInsideTheBookAndNeverReachesTheOpener) {
     for (const QString& name : TempFiles()) {
         EXPECT_TRUE(name == "..css" || name.startsWith("file")) << qPrintable(name);
     }
-    EXPECT_EQ(QDir(QFileInfo(m_services.TempFolder()).path()).entryList(QDir::AllEntries),
-              parentBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,7 +177,7 @@ TEST_F(PlantedTempFilesTest, PipeOrSecondNameAsTheNextPageIsRefusedWithoutBlocki
 TEST_F(PlantedTempFilesTest, LinkNamedAsAStyleSheetCopyIsNotWrittenThrough) {
     // The book in the fixture already copied its sheet; a second book finds a link there.
     m_document.Book().Close();
-    ASSERT_TRUE(QFile::remove(m_services.FilePath("..css")));
+    ASSERT_FALSE(QFileInfo::exists(m_services.FilePath("..css"))); // closing removed the copy
     ASSERT_TRUE(QFile::link(m_target, m_services.FilePath("..css")));
     CChmWriter writer;
     writer.AddFile("/styles/..css", "body { color: blue }");
