@@ -1,5 +1,7 @@
 #include "book/ArchiveGuard.h"
 
+#include "platform/ByteReader.h"
+
 #include <QFile>
 
 #include <cstring>
@@ -37,26 +39,27 @@ const char kResetTablePath[] = "::DataSpace/Storage/MSCompressed/Transform/"
 
 using ReadAt = std::function<bool(uint64_t offset, size_t size, unsigned char* out)>;
 
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint64_t Le64(const unsigned char* p) {
-    return uint64_t(Le32(p + 4)) << 32 | Le32(p);
-}
-
-// Seven bits a byte, most significant first, within [pos, end).
-bool EncInt(const unsigned char* data, size_t end, size_t& pos, uint64_t& value) {
+// Seven bits a byte, most significant first; a set top bit means another byte follows.
+bool EncInt(CByteReader& reader, uint64_t& value) {
     value = 0;
     for (int i = 0; i < 9; ++i) {
-        if (pos >= end)
+        uint8_t b = 0;
+        if (!reader.U8(b))
             return false;
-        const unsigned char b = data[pos++];
         value = value << 7 | (b & 0x7F);
         if (!(b & 0x80))
             return true;
     }
-    return false;
+    return reader.Fail();
+}
+
+// A 64-bit field at a fixed offset; 0 and a failed reader when it does not fit.
+uint64_t U64At(CByteReader& reader, size_t offset) {
+    uint64_t value = 0;
+    const size_t back = reader.Offset();
+    if (!reader.Seek(offset) || !reader.U64(value) || !reader.Seek(back))
+        return 0;
+    return value;
 }
 
 bool SameName(const unsigned char* name, uint64_t length, const char* wanted) {
@@ -126,10 +129,11 @@ bool CGuard::ReadHeaders() {
     const size_t headerSize = m_fileSize < kFileHeaderV3 ? size_t(m_fileSize) : kFileHeaderV3;
     if (headerSize < kFileHeaderV2 || !m_read(0, headerSize, header))
         return Fail("file header cut");
-    const uint32_t version = Le32(header + 4);
-    const uint32_t headerLength = Le32(header + 8);
-    m_directoryOffset = Le64(header + 0x48);
-    m_directoryLength = Le64(header + 0x50);
+    CByteReader file(header, headerSize);
+    const uint32_t version = file.U32At(4);
+    const uint32_t headerLength = file.U32At(8);
+    m_directoryOffset = U64At(file, 0x48);
+    m_directoryLength = U64At(file, 0x50);
     if (std::memcmp(header, "ITSF", 4) != 0 || (version != 2 && version != 3))
         return Fail("not an archive");
     if (m_directoryOffset > m_fileSize || m_directoryLength > m_fileSize - m_directoryOffset)
@@ -138,7 +142,7 @@ bool CGuard::ReadHeaders() {
     if (version == 3) {
         if (headerLength < kFileHeaderV3 || headerSize < kFileHeaderV3)
             return Fail("file header cut");
-        m_dataOffset = Le64(header + 0x58);
+        m_dataOffset = U64At(file, 0x58);
     }
     if (m_dataOffset > m_fileSize)
         return Fail("content offset past the end of the file");
@@ -147,12 +151,14 @@ bool CGuard::ReadHeaders() {
     unsigned char dir[kDirectoryHeader];
     if (m_directoryLength < kDirectoryHeader || !m_read(m_directoryOffset, kDirectoryHeader, dir))
         return Fail("directory header cut");
-    if (std::memcmp(dir, "ITSP", 4) != 0 || Le32(dir + 4) != 1 || Le32(dir + 8) != kDirectoryHeader)
+    CByteReader directory(dir, sizeof dir);
+    if (std::memcmp(dir, "ITSP", 4) != 0 || directory.U32At(4) != 1 ||
+        directory.U32At(8) != kDirectoryHeader)
         return Fail("directory header malformed");
-    m_chunkSize = Le32(dir + 0x10);
-    m_indexRoot = int32_t(Le32(dir + 0x1C));
-    m_firstListing = int32_t(Le32(dir + 0x20));
-    m_chunkCount = int64_t(Le32(dir + 0x2C));
+    m_chunkSize = directory.U32At(0x10);
+    m_indexRoot = int32_t(directory.U32At(0x1C));
+    m_firstListing = int32_t(directory.U32At(0x20));
+    m_chunkCount = int64_t(directory.U32At(0x2C));
     // CHMLib allocates a chunk per lookup and reads chunk headers from it.
     if (m_chunkSize <= kListingHeader || m_chunkSize > kMaxChunkSize)
         return Fail("chunk size");
@@ -198,21 +204,19 @@ bool CGuard::CheckListingChunk(int64_t chunk) {
     if (m_listingChecked[size_t(chunk)])
         return true;
     m_listingChecked[size_t(chunk)] = 1;
-    const unsigned char* data = Chunk(chunk);
-    const uint32_t freeSpace = Le32(data + 4);
+    CByteReader header(Chunk(chunk), m_chunkSize);
+    const uint32_t freeSpace = header.U32At(4);
     if (freeSpace > m_chunkSize - kListingHeader)
         return Fail("listing free space");
-    const size_t end = m_chunkSize - freeSpace;
-    size_t pos = kListingHeader;
-    while (pos < end) {
-        uint64_t nameLength, space, start, length;
-        if (!EncInt(data, end, pos, nameLength) || nameLength > kMaxPathLength ||
-            nameLength > end - pos)
-            return Fail("listing entry malformed");
-        const unsigned char* name = data + pos;
-        pos += size_t(nameLength);
-        if (!EncInt(data, end, pos, space) || !EncInt(data, end, pos, start) ||
-            !EncInt(data, end, pos, length))
+    // Entries run from behind the header to the free space; each must end inside that room.
+    CByteReader entries(Chunk(chunk), m_chunkSize - freeSpace);
+    entries.Skip(kListingHeader);
+    while (!entries.AtEnd()) {
+        uint64_t nameLength = 0, space = 0, start = 0, length = 0;
+        const uint8_t* name = nullptr;
+        if (!EncInt(entries, nameLength) || nameLength > kMaxPathLength ||
+            !entries.Bytes(size_t(nameLength), name) || !EncInt(entries, space) ||
+            !EncInt(entries, start) || !EncInt(entries, length))
             return Fail("listing entry malformed");
         Note(name, nameLength, space, start, length);
     }
@@ -235,7 +239,7 @@ bool CGuard::WalkListingChain() {
             return Fail("listing chain reaches another chunk kind");
         if (!CheckListingChunk(chunk))
             return false;
-        chunk = int32_t(Le32(data + 16));
+        chunk = int32_t(CByteReader(data, m_chunkSize).U32At(16));
     }
     // The chunks in front of the first one (listed by the book itself) are read as well.
     for (int64_t c = 0; c < m_firstListing && c < m_chunkCount; ++c) {
@@ -260,18 +264,16 @@ bool CGuard::WalkIndex(int64_t chunk, int depth) {
     if (m_indexVisited[size_t(chunk)])
         return Fail("index chunk reached twice");
     m_indexVisited[size_t(chunk)] = 1;
-    const uint32_t freeSpace = Le32(data + 4);
+    const uint32_t freeSpace = CByteReader(data, m_chunkSize).U32At(4);
     if (freeSpace > m_chunkSize - kIndexHeader)
         return Fail("index free space");
-    const size_t end = m_chunkSize - freeSpace;
-    size_t pos = kIndexHeader;
-    while (pos < end) {
-        uint64_t nameLength, child;
-        if (!EncInt(data, end, pos, nameLength) || nameLength > kMaxPathLength ||
-            nameLength > end - pos)
-            return Fail("index entry malformed");
-        pos += size_t(nameLength);
-        if (!EncInt(data, end, pos, child) || child > uint64_t(INT32_MAX))
+    CByteReader entries(data, m_chunkSize - freeSpace);
+    entries.Skip(kIndexHeader);
+    while (!entries.AtEnd()) {
+        uint64_t nameLength = 0, child = 0;
+        if (!EncInt(entries, nameLength) || nameLength > kMaxPathLength ||
+            !entries.Skip(size_t(nameLength)) || !EncInt(entries, child) ||
+            child > uint64_t(INT32_MAX))
             return Fail("index entry malformed");
         if (!WalkIndex(int64_t(child), depth + 1))
             return false;
@@ -286,10 +288,11 @@ bool CGuard::CheckControlData(uint32_t& windowSize) {
         m_control.length > m_check.uncompressedSize - m_control.start ||
         !m_read(m_dataOffset + m_control.start, size_t(m_control.length), data))
         return Fail("control data");
-    const uint32_t version = Le32(data + 8);
-    uint32_t resetInterval = Le32(data + 0x0C);
-    windowSize = Le32(data + 0x10);
-    const uint32_t windowsPerReset = Le32(data + 0x14);
+    CByteReader control(data, size_t(m_control.length));
+    const uint32_t version = control.U32At(8);
+    uint32_t resetInterval = control.U32At(0x0C);
+    windowSize = control.U32At(0x10);
+    const uint32_t windowsPerReset = control.U32At(0x14);
     // CHMLib counts both in 32 KB units from version 2 on, in 32 bits.
     if (version == 2) {
         resetInterval *= 0x8000u;
@@ -324,33 +327,35 @@ bool CGuard::CheckResetTable(const SObject& content) {
     std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[table.length]);
     if (!data || !m_read(m_dataOffset + table.start, size_t(table.length), data.get()))
         return Fail("reset table");
-    const unsigned char* t = data.get();
-    const uint32_t version = Le32(t);
-    const uint64_t blocks = Le32(t + 4);
-    const uint32_t entrySize = Le32(t + 8);
-    const uint64_t entries = Le32(t + 12);
-    const uint64_t uncompressed = Le64(t + 0x10);
-    const uint64_t compressed = Le64(t + 0x18);
-    const uint64_t blockLength = Le64(t + 0x20);
+    CByteReader t(data.get(), size_t(table.length));
+    const uint32_t version = t.U32At(0);
+    const uint64_t blocks = t.U32At(4);
+    const uint32_t entrySize = t.U32At(8);
+    const uint64_t entries = t.U32At(12);
+    const uint64_t uncompressed = U64At(t, 0x10);
+    const uint64_t compressed = U64At(t, 0x18);
+    const uint64_t blockLength = U64At(t, 0x20);
     if (version != 2 || entrySize != 8 || blockLength != kLzxFrame)
         return Fail("reset table kind");
     if (entries > table.length || blocks > (table.length - entries) / 8)
         return Fail("reset table entries past the table");
-    // The blocks cover the decompressed length, and no more than one block beyond it.
-    if (blocks * kLzxFrame < uncompressed ||
-        (blocks > 0 && (blocks - 1) * kLzxFrame >= uncompressed))
+    // The blocks cover the decompressed length; compilers may add one closing entry that holds
+    // the compressed length.
+    const uint64_t needed = uncompressed / kLzxFrame + (uncompressed % kLzxFrame != 0);
+    if (blocks < needed || blocks > needed + 1)
         return Fail("reset table lengths");
-    if (compressed > content.length || (blocks > 0 && compressed == 0))
+    if (compressed > content.length || (needed > 0 && compressed == 0))
         return Fail("reset table compressed length");
     uint64_t previous = 0;
     for (uint64_t i = 0; i < blocks; ++i) {
-        const uint64_t at = Le64(t + entries + i * 8);
+        const uint64_t at = U64At(t, size_t(entries + i * 8));
         if (i == 0 ? at != 0 : at <= previous)
             return Fail("reset table entries out of order");
-        if (at >= compressed)
+        // A block that holds bytes starts inside the section; the closing entry is its end.
+        if (i < needed ? at >= compressed : at > compressed)
             return Fail("reset table entry past the section");
         // CHMLib reads a block's compressed bytes into block length + 6144 bytes.
-        const uint64_t next = i + 1 < blocks ? Le64(t + entries + (i + 1) * 8) : compressed;
+        const uint64_t next = i + 1 < blocks ? U64At(t, size_t(entries + (i + 1) * 8)) : compressed;
         if (next > at && next - at > blockLength + kCompressedSlack)
             return Fail("reset table block too long");
         previous = at;

@@ -1,6 +1,7 @@
 #include "book/ChmBook.h"
 
 #include "book/ArchiveDirectory.h"
+#include "book/ArchiveGuard.h"
 #include "platform/AppServices.h"
 #include "platform/ByteReader.h"
 #include "platform/ErrorCodes.h"
@@ -18,12 +19,6 @@
 namespace {
 
 const char kSystemPath[] = "/#SYSTEM";
-const char kResetTablePath[] = "::DataSpace/Storage/MSCompressed/Transform/"
-                               "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
-// The reset table's header: the uncompressed length of the compressed section is its 64-bit
-// field at byte 16.
-constexpr size_t kResetTableHeaderSize = 24;
-constexpr size_t kResetTableUncompressedLength = 16;
 
 // The system file begins with its version, then holds its records.
 constexpr size_t kSystemVersionSize = 4;
@@ -82,17 +77,22 @@ CChmBook::~CChmBook() {
 }
 
 bool CChmBook::Open(const QString& path) {
+    // CHMLib trusts the archive's own fields: it divides by them, allocates by them and follows
+    // them. A file whose headers, directory chain or index tree it cannot be trusted with never
+    // reaches it; one whose compressed section is damaged opens with that section unreadable.
+    const SArchiveCheck check = CheckArchive(path);
+    if (!check.openable)
+        return false;
     ArchiveLayout layout;
     ReadArchiveLayout(path, layout);
-    // A directory chunk cannot be larger than the directory; CHMLib would allocate whatever
-    // such a damaged header claims, gigabytes included, for every lookup.
-    if (layout.headersRead && layout.chunkSize > layout.directoryLength)
-        return false;
     m_archive = chm_open(QFile::encodeName(path).constData());
     if (!m_archive)
         return false;
     ListEntries(layout);
-    FindSectionSizes();
+    // The guard read both sizes: the compressed section's is 0 when it is damaged, so every
+    // read from it fails before CHMLib decompresses anything.
+    m_sectionSize[0] = check.uncompressedSize;
+    m_sectionSize[1] = check.compressedSize;
     // The contents' names are converted in the book's code page, so it is chosen first.
     ChooseCodePage();
 
@@ -126,7 +126,6 @@ bool CChmBook::Open(const QString& path) {
 }
 
 void CChmBook::ListEntries(const ArchiveLayout& layout) {
-    m_sectionSize[0] = layout.headersRead ? layout.fileSize - layout.dataOffset : layout.fileSize;
     // Every entry takes at least four bytes of the directory, so more cannot be real (a chunk
     // chain that loops would otherwise enumerate forever).
     const size_t limit =
@@ -186,8 +185,10 @@ int CChmBook::EnumerateCallback(chmFile*, chmUnitInfo* unit, void* context) {
 }
 
 int CChmBook::OnEnumEntry(const chmUnitInfo& unit) {
+    // Every entry CHMLib reports counts, also one listed ahead already.
     if (m_entryRoom == 0)
         return CHM_ENUMERATOR_SUCCESS;
+    --m_entryRoom;
     const QByteArray name =
         QByteArray::fromRawData(unit.path, qsizetype(strnlen(unit.path, CHM_MAX_PATHLEN + 1)));
     // An entry listed already is not listed again. Directories are sorted, so nearly every name
@@ -199,7 +200,6 @@ int CChmBook::OnEnumEntry(const chmUnitInfo& unit) {
     const char* stored = StorePath(name.constData(), size_t(name.size()));
     if (!stored)
         return CHM_ENUMERATOR_SUCCESS;
-    --m_entryRoom;
     ChmEntry& added = m_entries.emplace_back(ChmEntry{QByteArray::fromRawData(stored, name.size()),
                                                       uint32_t(unit.length), int32_t(unit.space),
                                                       uint32_t(unit.start)});
@@ -215,26 +215,15 @@ int CChmBook::OnEnumEntry(const chmUnitInfo& unit) {
     return CHM_ENUMERATOR_CONTINUE;
 }
 
-void CChmBook::FindSectionSizes() {
-    // The compressed section is as long as its reset table says it decompresses to.
-    m_sectionSize[1] = 0;
-    chmUnitInfo unit;
-    if (chm_resolve_object(m_archive, kResetTablePath, &unit) != CHM_RESOLVE_SUCCESS ||
-        unit.space != CHM_UNCOMPRESSED || unit.length < kResetTableHeaderSize)
-        return;
-    unsigned char table[kResetTableHeaderSize];
-    if (chm_retrieve_object(m_archive, &unit, table, 0, sizeof table) != LONGINT64(sizeof table))
-        return;
-    CByteReader reader(table, sizeof table);
-    reader.Skip(kResetTableUncompressedLength);
-    reader.U64(m_sectionSize[1]);
+bool CChmBook::FitsItsSection(const ChmEntry& entry) const {
+    return FitsItsSection(entry.space, entry.start, entry.length);
 }
 
-bool CChmBook::FitsItsSection(const ChmEntry& entry) const {
-    if (entry.space != CHM_UNCOMPRESSED && entry.space != CHM_COMPRESSED)
+bool CChmBook::FitsItsSection(int32_t space, uint64_t start, uint64_t length) const {
+    if (space != CHM_UNCOMPRESSED && space != CHM_COMPRESSED)
         return false;
-    const uint64_t size = m_sectionSize[entry.space];
-    return entry.length <= size && entry.start <= size - entry.length;
+    const uint64_t size = m_sectionSize[space];
+    return length <= size && start <= size - length;
 }
 
 void CChmBook::ChooseCodePage() {
@@ -280,11 +269,16 @@ EReadResult CChmBook::Read(const ChmEntry* entry, ReadBuffer& buffer, bool addNu
 }
 
 bool CChmBook::FindObject(const char* path, ChmObject& object) const {
-    return FindObject(m_archive, path, object);
+    // An object claiming more than its section holds cannot be real: nothing is allocated for
+    // it and nothing is read (a compressed one of a damaged section included).
+    return FindObject(m_archive, path, object) &&
+           FitsItsSection(object.space, object.start, object.length);
 }
 
 uint64_t CChmBook::ReadObject(const ChmObject& object, uint8_t* buffer, uint64_t offset,
                               uint64_t size) const {
+    if (!FitsItsSection(object.space, object.start, object.length))
+        return 0;
     return ReadObject(m_archive, object, buffer, offset, size);
 }
 

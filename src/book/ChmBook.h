@@ -95,11 +95,11 @@ private:
     static int EnumerateCallback(chmFile* archive, chmUnitInfo* unit, void* context);
     int OnEnumEntry(const chmUnitInfo& unit);
     void ListEntries(const ArchiveLayout& layout);
-    void FindSectionSizes();
     void ChooseCodePage();
     void ParseSystemFile();
     // Whether the entry's declared extent lies inside its content section.
     bool FitsItsSection(const ChmEntry& entry) const;
+    bool FitsItsSection(int32_t space, uint64_t start, uint64_t length) const;
     void BuildLookupIndex() const;
     // A copy of the path with a zero byte behind it, in book-owned storage; null when out of
     // memory.

@@ -7,6 +7,8 @@
 #include "platform/StringTable.h"
 #include "search/BitReader.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -321,6 +323,16 @@ ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool title
     const qsizetype wordLength = searched.size();
     bool found = false;
     bool collectFailed = false;
+    // Each location block is decoded once per search: a damaged index can name one block from
+    // every entry of its leaves, and decoding it again would add nothing but time.
+    QSet<quint64> blocksDecoded;
+    const auto collect = [&](uint32_t topicCount, uint32_t blockOffset, uint32_t blockLength) {
+        const quint64 key = quint64(blockOffset) << 32 | blockLength;
+        if (blocksDecoded.contains(key))
+            return true;
+        blocksDecoded.insert(key);
+        return CollectTopics(topicCount, blockOffset, blockLength, results);
+    };
     entryWord.length = 0;
     for (;;) {
         // A chain longer than the object can hold leaves goes round in a loop.
@@ -350,7 +362,7 @@ ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool title
                 const int order = CompareBytes(searched, entryWord.View());
                 if (order == 0) {
                     found = true;
-                    if (!CollectTopics(topicCount, blockOffset, blockLength, results))
+                    if (!collect(topicCount, blockOffset, blockLength))
                         collectFailed = true;
                 } else if (found || order < 0) {
                     return found && !collectFailed ? ESearchResult::kFound
@@ -358,7 +370,7 @@ ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool title
                 }
             } else if (StartsWith(entryWord.View(), searched)) {
                 found = true;
-                CollectTopics(topicCount, blockOffset, blockLength, results);
+                collect(topicCount, blockOffset, blockLength);
             } else if (CompareBytes(searched, entryWord.View().first(std::min(
                                                   wordLength, qsizetype(entryWord.length)))) < 0) {
                 break;

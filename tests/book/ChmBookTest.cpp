@@ -311,16 +311,22 @@ TEST_F(ChmBookTest, TheResetTableBoundsTheCompressedSection) {
     AppendLe64(table, 600);    // compressed length
     AppendLe64(table, 0x8000); // block length
     AppendLe64(table, 0);      // the one block
+    QByteArray control;
+    AppendLe32(control, 6);
+    control.append("LZXC");
+    for (const uint32_t field : {2u, 2u, 2u, 1u, 0u}) // version, reset, window, per reset
+        AppendLe32(control, field);
     CChmWriter writer;
     writer.AddFile("::DataSpace/Storage/MSCompressed/Transform/"
                    "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable",
                    table);
+    writer.AddFile("::DataSpace/Storage/MSCompressed/ControlData", control);
+    writer.AddFile("::DataSpace/Storage/MSCompressed/Content", QByteArray(600, '\0'));
     writer.AddRawEntry({"/inside.htm", 1, 900, 100});
     writer.AddRawEntry({"/across.htm", 1, 900, 101});
     auto book = OpenBook(writer);
 
-    // Inside the section: a buffer is made, though this archive has no compressed content to
-    // read it from.
+    // Inside the section: a buffer is made, though the compressed content is no LZX data.
     ReadBuffer inside;
     EXPECT_FALSE(book->ReadEntry(book->FindEntry("/inside.htm", false), inside, false));
     EXPECT_NE(inside.data, nullptr);
@@ -633,7 +639,7 @@ TEST_F(ChmBookTest, CloseReleasesEverythingOnceAndMarksTheBookClosed) {
 
 // --- Damaged archives ---------------------------------------------------------------------
 
-TEST_F(ChmBookTest, ListingChunksLinkedInACircleEndTheListing) {
+TEST_F(ChmBookTest, ListingChunksLinkedInACircleAreRefused) {
     CChmWriter writer;
     writer.SetChunkSize(256);
     for (int i = 0; i < 40; ++i)
@@ -649,11 +655,10 @@ TEST_F(ChmBookTest, ListingChunksLinkedInACircleEndTheListing) {
     const QString path = m_services.FilePath("circle.chm");
     ASSERT_EQ(FileSystem().WriteFile(path, file.constData(), file.size()), kFileOk);
 
+    // CHMLib would enumerate such a chain for ever, or as long as a bound lets it.
     CChmBook book(m_tree, m_slot);
-    ASSERT_TRUE(book.Open(path));
-    ASSERT_GE(book.Entries().size(), 40u);
-    EXPECT_LE(book.Entries().size(), size_t(file.size()));
-    EXPECT_EQ(Paths(book).mid(0, 40), writer.LastLayout().directoryOrder);
+    EXPECT_FALSE(book.Open(path));
+    EXPECT_TRUE(book.Entries().empty());
 }
 
 TEST_F(ChmBookTest, ADirectoryChunkLargerThanTheDirectoryIsNotOpened) {

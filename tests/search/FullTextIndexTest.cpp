@@ -230,6 +230,39 @@ TEST(FullTextIndexSearch, WholeWordReadsThePathAndOneBlockOnly) {
     EXPECT_EQ(reads[3], std::make_pair(uint64_t(entry->blockOffset), uint64_t(entry->blockLength)));
 }
 
+TEST(FullTextIndexSearch, EntriesNamingOneBlockDecodeItOncePerSearch) {
+    // A damaged index whose leaves repeat one word, every entry naming the same location block:
+    // the block is read once, whatever the number of entries, in either mode.
+    std::vector<uint64_t> topics;
+    for (uint64_t t = 0; t < 30; ++t)
+        topics.push_back(t);
+    const FtsIndex first = BuildFtsIndex({Word("same", topics)}, Topics(30));
+    const FtsEntryInfo& block = first.entries.front();
+    std::vector<FtsWord> words(400, Word("same", {0}));
+    for (FtsWord& w : words) {
+        w.storedTopicCount = 30;
+        w.storedBlockOffset = block.blockOffset;
+        w.storedBlockLength = block.blockLength;
+    }
+    words.front() = Word("same", topics);
+    FtsIndexOptions options;
+    options.nodeLength = 512; // many leaves in a chain
+    const FtsIndex built = BuildFtsIndex(words, Topics(30), options);
+    ASSERT_EQ(built.entries.front().blockOffset, block.blockOffset);
+    for (const bool similar : {false, true}) {
+        SCOPED_TRACE(similar ? "similar" : "whole word");
+        CIndexUnderTest index(built);
+        ASSERT_TRUE(index->Open());
+        index.Objects().mainReads.clear();
+        EXPECT_EQ(index.Search("same", similar), 1);
+        EXPECT_EQ(index.Results(), Expected({topics.begin(), topics.end()}));
+        int blockReads = 0;
+        for (const auto& [offset, size] : index.Objects().mainReads)
+            blockReads += offset == block.blockOffset && size == block.blockLength;
+        EXPECT_EQ(blockReads, 1);
+    }
+}
+
 TEST(FullTextIndexSearch, SimilarFollowsTheLeafChainOnlyWhileThePrefixHolds) {
     std::vector<FtsWord> words;
     for (int i = 0; i < 40; ++i)

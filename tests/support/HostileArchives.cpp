@@ -213,7 +213,6 @@ void CompressedCases(QList<SHostileArchive>& out, const QByteArray& book) {
         EHostileOutcome outcome;
     } controls[] = {
         {"controldata-window-size-zero.chm", 0x10, 0, EHostileOutcome::Refused},
-        {"controldata-window-size-one.chm", 0x10, 1, EHostileOutcome::Refused},
         {"controldata-reset-interval-zero.chm", 0x0C, 0, EHostileOutcome::CompressedFails},
         {"controldata-windows-per-reset-zero.chm", 0x14, 0, EHostileOutcome::CompressedFails},
         {"controldata-window-size-not-a-power-of-two.chm", 0x10, 3,
@@ -224,6 +223,13 @@ void CompressedCases(QList<SHostileArchive>& out, const QByteArray& book) {
         CArchiveSurgery a(book);
         a.PutLe32(control + c.field, c.value);
         Add(out, c.name, a.Bytes(), c.outcome);
+    }
+    {
+        // Counted in bytes (version 1), a window of one byte: half of it is 0.
+        CArchiveSurgery a(book);
+        a.PutLe32(control + 8, 1);
+        a.PutLe32(control + 0x10, 1);
+        Add(out, "controldata-version-1-window-size-one.chm", a.Bytes(), EHostileOutcome::Refused);
     }
     {
         // A window LZX cannot set up (4 MB), with a reset interval that fits it.
