@@ -106,7 +106,8 @@ private:
     bool WalkIndex(int64_t chunk, int depth);
     bool CheckListingChunk(int64_t chunk);
     bool CheckCompressedSection();
-    bool CheckControlData(uint32_t& windowSize);
+    bool ControlDataOpens();
+    bool CheckControlData();
     bool CheckResetTable(const SObject& content);
     void Note(const unsigned char* name, uint64_t length, uint64_t space, uint64_t start,
               uint64_t size);
@@ -281,7 +282,28 @@ bool CGuard::WalkIndex(int64_t chunk, int depth) {
     return true;
 }
 
-bool CGuard::CheckControlData(uint32_t& windowSize) {
+// What chm_open itself does with the control data, whatever else is wrong: it copies the
+// object into a small buffer and divides by half its window size.
+bool CGuard::ControlDataOpens() {
+    if (m_control.length > kMaxControlData)
+        return Fail("control data too long");
+    if (m_control.length < 0x18 || m_control.start > m_check.uncompressedSize ||
+        m_control.length > m_check.uncompressedSize - m_control.start)
+        return true; // CHMLib cannot read it either and leaves the section alone
+    unsigned char data[kMaxControlData];
+    if (!m_read(m_dataOffset + m_control.start, size_t(m_control.length), data))
+        return true;
+    CByteReader control(data, size_t(m_control.length));
+    const uint32_t version = control.U32At(8);
+    uint32_t windowSize = control.U32At(0x10);
+    if (version == 2)
+        windowSize *= 0x8000u;
+    if (windowSize < 2)
+        return Fail("control data window size");
+    return true;
+}
+
+bool CGuard::CheckControlData() {
     unsigned char data[kMaxControlData];
     if (m_control.length < 0x18 || m_control.length > kMaxControlData ||
         m_control.start > m_check.uncompressedSize ||
@@ -291,17 +313,12 @@ bool CGuard::CheckControlData(uint32_t& windowSize) {
     CByteReader control(data, size_t(m_control.length));
     const uint32_t version = control.U32At(8);
     uint32_t resetInterval = control.U32At(0x0C);
-    windowSize = control.U32At(0x10);
+    uint32_t windowSize = control.U32At(0x10);
     const uint32_t windowsPerReset = control.U32At(0x14);
     // CHMLib counts both in 32 KB units from version 2 on, in 32 bits.
     if (version == 2) {
         resetInterval *= 0x8000u;
         windowSize *= 0x8000u;
-    }
-    if (windowSize < 2) {
-        // chm_open divides by half the window size.
-        m_check.openable = false;
-        return Fail("control data window size");
     }
     if (std::memcmp(data + 4, "LZXC", 4) != 0 || (version != 1 && version != 2))
         return Fail("control data kind");
@@ -369,14 +386,18 @@ bool CGuard::CheckCompressedSection() {
     const bool present = m_control.found && m_content.found && m_resetTable.found;
     if (!present)
         return true;
+    // Copies that disagree could give CHMLib either one: the archive is not opened.
+    if (!m_control.consistent || (m_control.uncompressed && !ControlDataOpens())) {
+        m_check.openable = false;
+        return false;
+    }
     if (!m_control.uncompressed || !m_content.uncompressed || !m_resetTable.uncompressed ||
         !m_control.consistent || !m_content.consistent || !m_resetTable.consistent)
         return Fail("compressed section objects");
     if (m_content.start > m_check.uncompressedSize ||
         m_content.length > m_check.uncompressedSize - m_content.start)
         return Fail("compressed content past the end of the file");
-    uint32_t windowSize = 0;
-    return CheckControlData(windowSize) && CheckResetTable(m_content);
+    return CheckControlData() && CheckResetTable(m_content);
 }
 
 SArchiveCheck CGuard::Run() {
