@@ -80,7 +80,7 @@ TEST_F(CliLitterTest, RunKilledWhileReadingLeavesNothing) {
     }
 }
 
-// Every regression file of damaged archives, through every command that reads a book.
+// Every regression file of damaged archives, through the command-line tool.
 TEST(CliHostileBooks, EndOnTheirOwnWithAnExitCodeOfTheTool) {
     QStringList files;
     QDirIterator it(kHostileData, QDir::Files);
@@ -89,10 +89,11 @@ TEST(CliHostileBooks, EndOnTheirOwnWithAnExitCodeOfTheTool) {
     files.sort();
     ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {
+        // Opening (every command opens the same way, contents included), the index and a read
+        // from the compressed section; the in-process tests read every entry of these files.
         for (const QStringList& args :
-             {QStringList{"info", file}, QStringList{"toc", file}, QStringList{"ls", file},
-              QStringList{"search", file, "the"}, QStringList{"search", "--similar", file, "a"},
-              QStringList{"cat", file, "/#SYSTEM"}, QStringList{"cat", file, "index.htm"}}) {
+             {QStringList{"info", file}, QStringList{"search", "--similar", file, "s"},
+              QStringList{"cat", file, "index.htm"}}) {
             SCOPED_TRACE(args.join(' ').toStdString());
             QProcess process;
             process.start(QStringLiteral(QUILLON_CLI), args);
