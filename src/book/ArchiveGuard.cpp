@@ -85,6 +85,7 @@ struct SObject {
     uint64_t start = 0;
     uint64_t length = 0;
     bool consistent = true; // every copy found names the same bytes
+    bool oddSpace = false;  // a copy names a section that is neither of the two
 };
 
 class CGuard {
@@ -195,6 +196,7 @@ void CGuard::Note(const unsigned char* name, uint64_t length, uint64_t space, ui
         object->consistent = false;
     object->found = true;
     object->uncompressed = object->uncompressed && space == 0;
+    object->oddSpace = object->oddSpace || space > 1;
     object->start = start;
     object->length = size;
 }
@@ -386,8 +388,11 @@ bool CGuard::CheckCompressedSection() {
     const bool present = m_control.found && m_content.found && m_resetTable.found;
     if (!present)
         return true;
-    // Copies that disagree could give CHMLib either one: the archive is not opened.
-    if (!m_control.consistent || (m_control.uncompressed && !ControlDataOpens())) {
+    // chm_open reads the three objects unless one lies in the compressed section; from any
+    // other section it would read them as compressed before it can decompress anything. Copies
+    // that disagree could give CHMLib either one.
+    if (m_control.oddSpace || m_content.oddSpace || m_resetTable.oddSpace ||
+        !m_control.consistent || (m_control.uncompressed && !ControlDataOpens())) {
         m_check.openable = false;
         return false;
     }
