@@ -8,23 +8,23 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-int CFuzzServices::CreateFolder(const QString&, unsigned) {
+EFileError CFuzzServices::CreateFolder(const QString&, unsigned) {
     return kFileAccessDenied;
 }
-int CFuzzServices::RemoveFolder(const QString&) {
+EFileError CFuzzServices::RemoveFolder(const QString&) {
     return kFileOtherError;
 }
-int CFuzzServices::DeleteFile(const QString&) {
+EFileError CFuzzServices::DeleteFile(const QString&) {
     return kFileOtherError;
 }
 bool CFuzzServices::ListPlainFiles(const QString&, QStringList& names) {
     names.clear();
     return false;
 }
-int CFuzzServices::WriteFile(const QString&, const char*, qsizetype) {
+EFileError CFuzzServices::WriteFile(const QString&, const char*, qsizetype) {
     return kFileOk;
 }
-int CFuzzServices::GetAttributes(const QString&, Attributes&) {
+EFileError CFuzzServices::GetAttributes(const QString&, Attributes&) {
     return kFileOtherError;
 }
 

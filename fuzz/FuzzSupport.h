@@ -17,14 +17,14 @@ public:
     void OutOfMemoryExit() override {}
 
     QString TempPath() override { return QStringLiteral("/nonexistent/"); }
-    int CreateFolder(const QString&, unsigned) override;
-    int RemoveFolder(const QString&) override;
-    int DeleteFile(const QString&) override;
+    EFileError CreateFolder(const QString&, unsigned) override;
+    EFileError RemoveFolder(const QString&) override;
+    EFileError DeleteFile(const QString&) override;
     bool ListPlainFiles(const QString&, QStringList& names) override;
     // Writes are accepted and dropped.
-    int WriteFile(const QString&, const char*, qsizetype) override;
+    EFileError WriteFile(const QString&, const char*, qsizetype) override;
     // No path exists.
-    int GetAttributes(const QString&, Attributes&) override;
+    EFileError GetAttributes(const QString&, Attributes&) override;
 };
 
 // Installs the services above (once) and returns them.

@@ -1,5 +1,7 @@
 // quillon-cli against damaged books and being killed: it ends on its own with one of its exit
 // codes, and it leaves nothing behind in any temp folder.
+#include "support/CliProcess.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -95,14 +97,12 @@ TEST(CliHostileBooks, EndOnTheirOwnWithAnExitCodeOfTheTool) {
              {QStringList{"info", file}, QStringList{"search", "--similar", file, "s"},
               QStringList{"cat", file, "index.htm"}}) {
             SCOPED_TRACE(args.join(' ').toStdString());
-            QProcess process;
-            process.start(QStringLiteral(QUILLON_CLI), args);
-            ASSERT_TRUE(process.waitForFinished(60000)) << "did not end";
-            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            const CliRun run = RunCli(args);
+            ASSERT_TRUE(run.finished) << "did not end";
+            EXPECT_EQ(run.status, QProcess::NormalExit);
             // 0, 3 (cannot read), 4 (no entry), 5 (cannot search), 6 (error while searching).
-            const int code = process.exitCode();
-            EXPECT_TRUE(code == 0 || (code >= 3 && code <= 6))
-                << code << " " << process.readAllStandardError().constData();
+            EXPECT_TRUE(run.code == 0 || (run.code >= 3 && run.code <= 6))
+                << run.code << " " << run.err.constData();
         }
     }
 }

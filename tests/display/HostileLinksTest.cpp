@@ -2,6 +2,8 @@
 // address, none reads anything from outside the book, and nothing is written outside the temp
 // folder.
 #include "ViewFixtures.h"
+#include "display/TempFolderUrl.h"
+#include "support/CaseNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -88,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AttackRow{"entryNamedWithDotDot", "/../outside.htm", "dotdot-entry"},
                       AttackRow{"nestedDotDotEntry", "/a/../../escape.htm", "dotdot-nested"},
                       AttackRow{"styleSheetCopyName", "..css", "color: red"}),
-    [](const ::testing::TestParamInfo<AttackRow>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(HostileLinksTest, StyleSheetsAreCopiedAndReferencedInsideTheTempFolderOnly) {
     ASSERT_EQ(m_view->ShowTopic("/index.htm"), 1);
@@ -96,7 +98,7 @@ TEST_F(HostileLinksTest, StyleSheetsAreCopiedAndReferencedInsideTheTempFolderOnl
     EXPECT_EQ(ReadWholeFile(m_services.FilePath("..css")), "body { color: red }");
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(m_services.TempFolder()).path() + "/.css"));
     const QByteArray shown = ReadWholeFile(m_view->m_strPageFile);
-    const QByteArray temp = m_view->m_strTempDir.toUtf8();
+    const QByteArray temp = TempFolderUrl(m_view->m_strTempDir);
     EXPECT_TRUE(shown.contains("href=\"" + temp + "x.css\"")) << shown.constData();
     EXPECT_TRUE(shown.contains("href=\"" + temp + "..css\"")) << shown.constData();
     EXPECT_FALSE(shown.contains("etc/x.css"));
@@ -176,14 +178,14 @@ TEST_F(PlantedTempFilesTest, PipeOrSecondNameAsTheNextPageIsRefusedWithoutBlocki
 
 TEST_F(PlantedTempFilesTest, LinkNamedAsAStyleSheetCopyIsNotWrittenThrough) {
     // The book in the fixture already copied its sheet; a second book finds a link there.
-    m_document.Book().Close();
+    m_document.Book()->Close();
     ASSERT_FALSE(QFileInfo::exists(m_services.FilePath("..css"))); // closing removed the copy
     ASSERT_TRUE(QFile::link(m_target, m_services.FilePath("..css")));
     CChmWriter writer;
     writer.AddFile("/styles/..css", "body { color: blue }");
     writer.AddFile("/index.htm", Page("again"));
     ASSERT_TRUE(m_document.Open(writer));
-    m_document.Book().Close();
+    m_document.Book()->Close();
     EXPECT_EQ(ReadWholeFile(m_target), "keep me");
     EXPECT_TRUE(QFileInfo::exists(m_target));
 }
