@@ -239,10 +239,12 @@ uint64_t CFullTextIndex::FindLeaf(const QString& word) {
 
 uint64_t CFullTextIndex::FindLeaf(QByteArrayView word) {
     EntryWord entryWord;
-    return FindLeaf(word, entryWord);
+    bool afterAll = false;
+    return FindLeaf(word, entryWord, afterAll);
 }
 
-uint64_t CFullTextIndex::FindLeaf(QByteArrayView word, EntryWord& entryWord) {
+uint64_t CFullTextIndex::FindLeaf(QByteArrayView word, EntryWord& entryWord, bool& afterAll) {
+    afterAll = false;
     if (!m_bOpen)
         return 0;
     const uint16_t depth = TreeDepth();
@@ -269,6 +271,7 @@ uint64_t CFullTextIndex::FindLeaf(QByteArrayView word, EntryWord& entryWord) {
         if (!reader.U16(freeBytes) || freeBytes > nodeLength - kIndexNodeEntries)
             return 0;
         const size_t end = nodeLength - freeBytes;
+        bool descended = false;
         while (reader.Offset() < end) {
             uint32_t child = 0;
             if (!ReadEntryWord(reader, entryWord) || !reader.U32(child) ||
@@ -276,8 +279,15 @@ uint64_t CFullTextIndex::FindLeaf(QByteArrayView word, EntryWord& entryWord) {
                 return 0;
             if (CompareBytes(word, entryWord.View()) <= 0) {
                 current = child;
+                descended = true;
                 break;
             }
+        }
+        if (!descended) {
+            // Each entry holds the last word under its child: past the last entry the word
+            // is in no leaf at all.
+            afterAll = reader.Offset() == end && entryWord.length > 0;
+            return 0;
         }
     }
     return current == previous ? 0 : current;
@@ -316,9 +326,10 @@ ESearchResult CFullTextIndex::Find(const QString& word, bool similar, bool title
         return ESearchResult::kNotFound;
     const QByteArrayView searched(bytes);
     EntryWord entryWord;
-    uint64_t leaf = FindLeaf(searched, entryWord);
+    bool afterAll = false;
+    uint64_t leaf = FindLeaf(searched, entryWord, afterAll);
     if (leaf == 0)
-        return ESearchResult::kIndexError;
+        return afterAll ? ESearchResult::kNotFound : ESearchResult::kIndexError;
 
     const qsizetype wordLength = searched.size();
     bool found = false;

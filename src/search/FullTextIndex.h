@@ -94,7 +94,7 @@ public:
     int Search(const QString& word, bool similar, bool titlesOnly, SearchResults& results);
 
     // Offset of the leaf that can hold word (wide text, or bytes of the book's code page), or 0
-    // when there is none.
+    // when there is none (also for a word that sorts after every word of the index).
     uint64_t FindLeaf(const QString& word);
     uint64_t FindLeaf(QByteArrayView word);
     // Adds the topics of one location block; false when the block or a topic cannot be read.
@@ -125,7 +125,8 @@ private:
     // length cannot be real.
     uint8_t* NodeBuffer();
     bool ReadEntryWord(CByteReader& node, EntryWord& word) const;
-    uint64_t FindLeaf(QByteArrayView word, EntryWord& entryWord);
+    // afterAll is set when the word sorts after every word of an index node it read whole.
+    uint64_t FindLeaf(QByteArrayView word, EntryWord& entryWord, bool& afterAll);
     QString ToWide(const char* text, size_t size) const;
     // A topic's URL: an archive entry's name, UTF-8 unless invalid (then the code page).
     QString UrlToWide(const char* url, size_t size) const;

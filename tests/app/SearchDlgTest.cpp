@@ -108,6 +108,13 @@ protected:
         return std::make_unique<CTestSearchDlg>(std::move(objects), m_codePage);
     }
     std::unique_ptr<CTestSearchDlg> MakeFruitDialog() { return MakeDialog(FruitIndex()); }
+    // The root node then claims more free space than it holds: every search fails.
+    void DamageRoot() {
+        QByteArray& main = m_objects->objects[int(EIndexObject::Main)];
+        const int root = int(FruitIndex().rootOffset);
+        main[root] = char(0xFF);
+        main[root + 1] = char(0xFF);
+    }
 
     QLineEdit* WordBox(const CSearchDlg& dlg) { return ControlOf<QLineEdit>(dlg, kIdcWord); }
     QPushButton* Button(const CSearchDlg& dlg, int id) { return ControlOf<QPushButton>(dlg, id); }
@@ -281,6 +288,18 @@ TEST_F(SearchDlgTest, ASearchWithoutMatchEmptiesTheListAndDisablesDisplay) {
     }
 }
 
+TEST_F(SearchDlgTest, AWordAfterEveryWordOfTheIndexFindsNothingWithoutError) {
+    auto dlg = MakeFruitDialog();
+    dlg->show();
+    List(*dlg, "fruit");
+    ASSERT_EQ(dlg->m_listTopics->count(), 7);
+    List(*dlg, "zzz");
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->m_listTopics->count(), 0);
+    EXPECT_EQ(dlg->m_strFoundCount, "0");
+    EXPECT_TRUE(m_boxes.Texts().isEmpty());
+}
+
 TEST_F(SearchDlgTest, RepeatedListTopicsReplacesTheList) {
     auto dlg = MakeFruitDialog();
     dlg->OnInitDialog();
@@ -315,7 +334,8 @@ TEST_F(SearchDlgTest, ASearchErrorClosesTheDialogWithoutATopic) {
     List(*dlg, "fruit");
     ASSERT_EQ(dlg->m_listTopics->count(), 7);
     dlg->m_listTopics->setCurrentRow(0);
-    List(*dlg, "zzz"); // sorts after every word: no leaf
+    DamageRoot();
+    List(*dlg, "fruit");
     EXPECT_EQ(m_boxes.Texts(), QStringList{kSearchError});
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
@@ -474,7 +494,8 @@ TEST_F(SearchDlgTest, ReopeningWithAPositionPastTheListSelectsNothing) {
 
 TEST_F(SearchDlgTest, ReopeningOnAWordThatFailsClosesBeforeTheModalLoop) {
     auto dlg = MakeFruitDialog();
-    dlg->m_strLastWord = QStringLiteral("zzz");
+    DamageRoot();
+    dlg->m_strLastWord = QStringLiteral("fruit");
     // A search error during initialisation must not leave exec() waiting on a hidden dialog.
     QTimer guard;
     guard.setSingleShot(true);

@@ -176,10 +176,10 @@ TEST_P(FullTextIndexTrees, EveryWordFindsExactlyItsTopics) {
     EXPECT_EQ(index.Search("grp00word"), 0);
     EXPECT_TRUE(index.Results().isEmpty());
     EXPECT_EQ(index.Search("grp00word55"), 0);
-    // After the last word of the index: no leaf, an error.
-    // With one level the root is the leaf and such a word is merely absent.
-    EXPECT_EQ(index.Search("zzz"), c.depth == 1 ? 0 : -1);
-    EXPECT_EQ(index.Search("zzz", true), c.depth == 1 ? 0 : -1);
+    // After the last word of the index: in no leaf, so absent, not an error.
+    EXPECT_EQ(index.Search("zzz"), 0);
+    EXPECT_EQ(index.Search("zzz", true), 0);
+    EXPECT_TRUE(index.Results().isEmpty());
 
     // Similar: every group of ten, also where the group runs over several leaves.
     for (int group = 0; group * 10 < c.words; ++group) {

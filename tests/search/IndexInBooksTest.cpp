@@ -123,7 +123,7 @@ TEST(IndexInWrittenBooks, FoundThroughChmlibAlsoWhereTheDirectoryHidesIt) {
         EXPECT_EQ(results, expected);
         EXPECT_EQ(Search(index, "term1", true, false, results), 1);
         EXPECT_EQ(results.size(), 30);
-        EXPECT_EQ(Search(index, "zzz", false, false, results), -1);
+        EXPECT_EQ(Search(index, "zzz", false, false, results), 0);
     }
 }
 
@@ -377,9 +377,11 @@ TEST_F(IndexInLcl, TitlesOnlyAndSimilar) {
     ASSERT_EQ(Search(*m_index, "tcontainedaction", false, false, results), 1);
     EXPECT_EQ(results.value("actnlist/tcontainedaction-1.html"), "Untitled in index");
 
-    // The index holds lower-case words only; after its last word there is no leaf.
+    // The index holds lower-case words only; a word after its last word is absent, no error.
     EXPECT_EQ(Search(*m_index, "TButton", false, false, results), 0);
-    EXPECT_EQ(Search(*m_index, QString::fromUtf8("\u00ff\u00ff"), false, false, results), -1);
+    EXPECT_EQ(Search(*m_index, QString::fromUtf8("\u00ff\u00ff"), false, false, results), 0);
+    EXPECT_EQ(Search(*m_index, "zzzz", false, false, results), 0);
+    EXPECT_TRUE(results.isEmpty());
 }
 
 } // namespace

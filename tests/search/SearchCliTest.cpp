@@ -51,6 +51,16 @@ protected:
         m_book = m_dir.filePath("written.chm");
         ASSERT_TRUE(writer.WriteTo(m_book));
 
+        // The same index with a root node claiming more free space than the node holds.
+        FtsIndex damaged = index;
+        damaged.main[int(index.rootOffset)] = char(0xFF);
+        damaged.main[int(index.rootOffset) + 1] = char(0xFF);
+        CChmWriter damagedWriter;
+        damagedWriter.AddFile("/#SYSTEM", CSystemFileBuilder().AddText(3, "Damaged").Bytes());
+        AddFtsIndex(damagedWriter, damaged);
+        m_damaged = m_dir.filePath("damaged.chm");
+        ASSERT_TRUE(damagedWriter.WriteTo(m_damaged));
+
         CChmWriter plain;
         plain.AddFile("/#SYSTEM", CSystemFileBuilder().AddText(3, "Plain").Bytes());
         plain.AddFile("/a.htm", "<html></html>");
@@ -59,7 +69,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_book, m_plain;
+    QString m_book, m_plain, m_damaged;
 };
 
 TEST_F(SearchCliWritten, ListsUrlAndTitleInTheDialogsOrder) {
@@ -90,7 +100,8 @@ TEST_F(SearchCliWritten, OptionsAndExitCodes) {
         {{"search", "--similar", "--titles-only", m_book, "filler13"}, 0, "", ""},
         {{"search", "--titles-only", "--similar", m_book, "he"}, 0, "s2.htm\tSame\n", ""},
         {{"search", m_book, ""}, 0, "", ""},
-        {{"search", m_book, "zzz"}, 6, "", "Error while searching !"},
+        {{"search", m_book, "zzz"}, 0, "", ""}, // after every word of the index
+        {{"search", m_damaged, "common"}, 6, "", "Error while searching !"},
         {{"search", m_plain, "common"}, 5, "", "This CHM file can not be searched !"},
         {{"search", m_dir.filePath("none.chm"), "common"}, 3, "", "Error while loading"},
         {{"search", m_book}, 2, "", "usage"},
