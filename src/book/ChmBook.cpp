@@ -358,28 +358,16 @@ void CChmBook::RemoveStyleSheets() {
         FileSystem().DeleteFile(folder + EntryName(sheet.baseName));
 }
 
-void CChmBook::BuildLookupIndex() const {
-    m_pathIndex.reserve(qsizetype(m_entries.size()));
-    m_baseNameIndex.reserve(qsizetype(m_entries.size()));
-    // From the tail, so that the first entry in list order is the one that stays.
-    for (auto entry = m_entries.crbegin(); entry != m_entries.crend(); ++entry) {
-        const QByteArray path = entry->path.toLower();
-        m_pathIndex.insert(path, &*entry);
-        // Folders and empty files are matched by their whole path even by base name.
-        m_baseNameIndex.insert(entry->length > 0 ? BaseName(path) : path, &*entry);
-    }
-    m_indexBuilt = true;
-}
-
 const ChmEntry* CChmBook::FindEntry(const QString& path, bool byBaseName) const {
-    if (!m_indexBuilt)
-        BuildLookupIndex();
-    const auto& index = byBaseName ? m_baseNameIndex : m_pathIndex;
+    if (!m_index.IsBuilt())
+        m_index.Build(m_entries);
+    const auto find = [this, byBaseName](const QByteArray& key) {
+        return byBaseName ? m_index.FindBaseName(key) : m_index.FindPath(key);
+    };
     // Archives store names in UTF-8, whatever the book's language.
     const QByteArray utf8 = path.toUtf8();
-    auto found = index.constFind(utf8.toLower());
-    if (found != index.cend())
-        return found.value();
+    if (const ChmEntry* entry = find(utf8))
+        return entry;
     if (utf8.size() == path.size())
         return nullptr; // ASCII reads the same in every code page
     // Some compilers wrote names in the book's code page. Only an exact conversion is tried: a
@@ -387,8 +375,7 @@ const ChmEntry* CChmBook::FindEntry(const QString& path, bool byBaseName) const 
     QByteArray narrow;
     if (!m_codePage.ToNarrowExactly(path, narrow) || narrow == utf8)
         return nullptr;
-    found = index.constFind(narrow.toLower());
-    return found == index.cend() ? nullptr : found.value();
+    return find(narrow);
 }
 
 QString CChmBook::EntryName(const QByteArray& path) const {
@@ -403,9 +390,7 @@ void CChmBook::Close() {
         RemoveStyleSheets();
     m_styleSheetsExtracted = false;
     m_styleSheets.clear();
-    m_pathIndex.clear();
-    m_baseNameIndex.clear();
-    m_indexBuilt = false;
+    m_index.Clear();
     m_contentsEntry = nullptr;
     m_systemEntry = nullptr;
     m_entries.clear();

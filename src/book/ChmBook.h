@@ -2,9 +2,9 @@
 
 #include "book/ChmEntry.h"
 #include "book/ContentsTree.h"
+#include "book/EntryIndex.h"
 #include "platform/CodePage.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -100,7 +100,6 @@ private:
     // Whether the entry's declared extent lies inside its content section.
     bool FitsItsSection(const ChmEntry& entry) const;
     bool FitsItsSection(int32_t space, uint64_t start, uint64_t length) const;
-    void BuildLookupIndex() const;
     // A copy of the path with a zero byte behind it, in book-owned storage; null when out of
     // memory.
     const char* StorePath(const char* path, size_t length);
@@ -119,10 +118,8 @@ private:
     // How many more entries a directory of this size can hold; guards against cycles. Counted
     // down rather than compared with the list's size, which is dearer to get for every entry.
     size_t m_entryRoom = 0;
-    // Case-folded path and base name to the first entry in list order; built on first use.
-    mutable QHash<QByteArray, const ChmEntry*> m_pathIndex;
-    mutable QHash<QByteArray, const ChmEntry*> m_baseNameIndex;
-    mutable bool m_indexBuilt = false;
+    // Entries by path and by base name; built on first use.
+    mutable CEntryIndex m_index;
     // Blocks holding every entry's path (ChmEntry::path refers into them): one allocation for
     // many paths instead of one each. Released by Close, after everything that refers to them.
     std::vector<std::unique_ptr<char[]>> m_pathBlocks;

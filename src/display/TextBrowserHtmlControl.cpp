@@ -128,13 +128,18 @@ void CTextBrowserHtmlControl::Send(const HtmlControlMessage& message) {
             Relayout();
         }
         break;
+    // Applying a font lays the whole page out again: only a change does it.
     case kHtmlClearType:
-        m_bClearType = message.value != 0;
-        ApplyFont();
+        if (m_bClearType != (message.value != 0)) {
+            m_bClearType = message.value != 0;
+            ApplyFont();
+        }
         break;
     case kHtmlTextSize:
-        m_nTextSize = int(std::clamp<qintptr>(message.value, 0, 4));
-        ApplyFont();
+        if (const int size = int(std::clamp<qintptr>(message.value, 0, 4)); size != m_nTextSize) {
+            m_nTextSize = size;
+            ApplyFont();
+        }
         break;
     case kHtmlContextMenu:
         m_bContextMenu = message.value != 0;

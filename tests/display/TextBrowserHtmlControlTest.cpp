@@ -384,6 +384,28 @@ TEST_F(ControlTest, ClearTypeOffDrawsTextWithoutSmoothing) {
     EXPECT_LT(sharp, smooth / 10);
 }
 
+TEST_F(ControlTest, ClearTypeAndTextSizeSentAgainUnchangedLeaveTheLayoutAlone) {
+    // Every opened book sends both again; a large page would be laid out twice for nothing.
+    Show("<p>Some text</p><table><tr><td>a cell</td></tr></table>");
+    int layouts = 0;
+    QObject::connect(m_control->document()->documentLayout(),
+                     &QAbstractTextDocumentLayout::update, [&layouts] { ++layouts; });
+    m_control->Send(HtmlControlMessage::Setting(kHtmlClearType, 1));
+    m_control->Send(HtmlControlMessage::Setting(kHtmlTextSize, 2));
+    EXPECT_EQ(layouts, 0);
+
+    // A real change does.
+    m_control->Send(HtmlControlMessage::Setting(kHtmlTextSize, 3));
+    EXPECT_GT(layouts, 0);
+    EXPECT_EQ(m_control->TextSize(), 3);
+    const int afterSize = layouts;
+    m_control->Send(HtmlControlMessage::Setting(kHtmlClearType, 0));
+    EXPECT_GT(layouts, afterSize);
+    EXPECT_FALSE(m_control->IsClearType());
+    EXPECT_EQ(m_control->document()->defaultFont().styleStrategy() & QFont::NoAntialias,
+              QFont::NoAntialias);
+}
+
 TEST_F(ControlTest, TheContextMenuOffersCopyAndSelectAll) {
     Show("<p>Text to copy</p>");
     QStringList texts;
