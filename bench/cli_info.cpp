@@ -6,69 +6,22 @@
 //     cli_info [--runs N] [--book PATH]
 
 #include "BigBook.h"
+#include "ProcessRun.h"
 
 #include <QCoreApplication>
 #include <QString>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-extern char** environ;
+using bench::Median;
+using Sample = bench::ProcessSample;
 
 namespace {
 
-struct Sample {
-    double ms = 0;    // wall time
-    double cpuMs = 0; // user and system time: less moved by other loads on a shared machine
-    long maxRssKb = 0;
-};
-
-double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Runs argv with its output thrown away; false when it could not run or failed.
 bool Run(const std::vector<std::string>& args, Sample& sample) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const double start = Now();
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return false;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    sample.ms = Now() - start;
-    sample.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    sample.maxRssKb = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return bench::RunProcess(args, sample);
 }
 
 } // namespace

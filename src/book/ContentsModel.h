@@ -58,6 +58,8 @@ public:
     // Makes every item added since the last call visible to views, in one model reset.
     void Publish();
     bool HasUnpublished() const { return m_published != m_count; }
+    // Items views can see.
+    qsizetype PublishedCount() const { return qsizetype(m_published); }
     // The index of a published item; invalid for the root, an unpublished or an unknown handle.
     QModelIndex IndexOf(TocItemHandle item) const;
     // The handle behind an index of this model; 0 for an invalid index.

@@ -1,11 +1,14 @@
 // quillon [BOOK.chm]
 // quillon --screenshot FILE.png [BOOK.chm]
+#include "app/ContentsView.h"
 #include "app/MainFrame.h"
 #include "app/QuillonApp.h"
 #include "app/ToolbarIcons.h"
+#include "book/ContentsModel.h"
 #include "display/HtmlView.h"
 #include "platform/MessageBox.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPixmap>
@@ -51,6 +54,15 @@ double MillisecondsSinceProcessStart() {
         return -1;
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startTicks / ticksPerSecond) * 1000.0;
+}
+
+// Items of the contents that the contents view can show (all of them once the tree is filled).
+long long ContentsItemsInView(const CMainFrame& frame) {
+    const auto* view =
+        frame.m_pContentsView ? qobject_cast<QAbstractItemView*>(frame.m_pContentsView->Widget())
+                              : nullptr;
+    const auto* model = view ? qobject_cast<const CContentsModel*>(view->model()) : nullptr;
+    return model ? model->PublishedCount() : 0;
 }
 
 bool HasDisplay() {
@@ -122,8 +134,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillon: cannot write %s\n", screenshot.toLocal8Bit().constData());
         return 1;
     }
-    std::printf("quillon: %s shown %.0f ms after the process started; picture in %s\n",
-                rest.isEmpty() ? "window" : "default topic", shownMs,
+    std::printf("quillon: %s shown %.0f ms after the process started, %lld contents items in "
+                "the tree; picture in %s\n",
+                rest.isEmpty() ? "window" : "default topic", shownMs, ContentsItemsInView(*frame),
                 screenshot.toLocal8Bit().constData());
     frame->close();
     return 0;
