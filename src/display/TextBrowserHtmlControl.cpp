@@ -1,4 +1,5 @@
 #include "display/TextBrowserHtmlControl.h"
+#include "display/NoBreakLines.h"
 
 #include "book/ChmBook.h"
 #include "display/BookSource.h"
@@ -196,20 +197,29 @@ void CTextBrowserHtmlControl::ShowPage(const QString& path, const QString& ancho
         m_pictures.append(PictureSlot{std::move(reference), QImage(), false});
     m_links = std::move(page.links);
 
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    if (layout->handlerForObject(QTextFormat::ImageObject) != this)
-        layout->registerHandler(QTextFormat::ImageObject, this);
+    // The page is built in a document of its own and shown only when complete, so that it is
+    // laid out once: fixing blocks or fonts in the shown document would lay it out again each time.
+    // Its parent is this control, which answers the resources it asks for.
+    auto* built = new QTextDocument(this);
+    built->setUndoRedoEnabled(false);
+    built->setDocumentMargin(kPageMargin);
+    // Sizes the page gives relative to the text are taken at the desktop's size, then scaled
+    // with everything else.
+    built->setDefaultFont(PageFont(kMediumTextSize));
+    built->setHtml(page.html);
+    KeepNoBreakLinesWhole(built);
     if (m_nTextSize != kMediumTextSize) {
-        // Sizes the page gives relative to the text are taken at the desktop's size, then
-        // scaled with everything else.
-        clear();
-        document()->setDefaultFont(PageFont(kMediumTextSize));
+        built->setDefaultFont(PageFont(m_nTextSize));
+        ScaleGivenFontSizes(built);
     }
-    setHtml(page.html);
-    if (m_nTextSize != kMediumTextSize) {
-        document()->setDefaultFont(PageFont(m_nTextSize));
-        ScaleGivenFontSizes();
-    }
+    built->documentLayout()->registerHandler(QTextFormat::ImageObject, this);
+    // The browser's first document belongs to its text control, which deletes it itself when
+    // it is replaced; the ones built here belong to this control.
+    QTextDocument* const shown = document();
+    const bool ownShown = shown->parent() == this;
+    setDocument(built);
+    if (ownShown)
+        delete shown;
     // Lay the whole page out now: its pictures are asked for while it loads, in page order.
     document()->size();
 
@@ -456,14 +466,13 @@ void CTextBrowserHtmlControl::ApplyFont() {
     setFont(PageFont(kMediumTextSize));
     m_bApplyingFont = false;
     document()->setDefaultFont(PageFont(m_nTextSize));
-    ScaleGivenFontSizes();
+    ScaleGivenFontSizes(document());
 }
 
-void CTextBrowserHtmlControl::ScaleGivenFontSizes() {
+void CTextBrowserHtmlControl::ScaleGivenFontSizes(QTextDocument* doc) {
     // Sizes a page gives in points or pixels do not follow the default font: scale them from
     // the size the page gave, kept in the format.
     const double scale = kTextScale[std::clamp(m_nTextSize, 0, 4)];
-    QTextDocument* doc = document();
     struct Change {
         int from;
         int length;

@@ -70,7 +70,7 @@ private:
     void ShowPage(const QString& path, const QString& anchor);
     QFont PageFont(int textSize) const;
     void ApplyFont();
-    void ScaleGivenFontSizes();
+    void ScaleGivenFontSizes(QTextDocument* doc);
     void ApplyWrap();
     void Relayout();
     void OnAnchorClicked(const QUrl& url);

@@ -219,6 +219,47 @@ TEST_F(RenderedPagesTest, LclTopicsShowTheirBarHeadingAndTables) {
     }
 }
 
+// The right edge of the widest line of a block, in document coordinates.
+qreal TextRight(QAbstractTextDocumentLayout* layout, const QTextBlock& block) {
+    const qreal left = layout->blockBoundingRect(block).left();
+    qreal right = left;
+    const QTextLayout* lines = block.layout();
+    for (int i = 0; i < lines->lineCount(); ++i)
+        right = std::max(right, left + lines->lineAt(i).x() + lines->lineAt(i).naturalTextWidth());
+    return right;
+}
+
+TEST_F(RenderedPagesTest, LclDeclarationsStayInsideTheirColumn) {
+    if (!QFile::exists(QUILLON_LCL_CHM))
+        GTEST_SKIP() << "no " << QUILLON_LCL_CHM;
+    ASSERT_TRUE(OpenBook(QUILLON_LCL_CHM));
+    // Declarations styled "white-space: nowrap" in the first column, their text in the second.
+    Render(QStringLiteral("/controls/tcontrol.html"), QStringLiteral("lcl-controls-tcontrol-nowrap"));
+    QTextDocument* doc = m_control->document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    int rowsChecked = 0;
+    for (QTextFrame* frame : doc->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table || table->columns() < 2)
+            continue;
+        for (int row = 0; row < table->rows(); ++row) {
+            const QTextTableCell first = table->cellAt(row, 0);
+            const QTextTableCell second = table->cellAt(row, 1);
+            if (second.column() != 1 || second.firstPosition() == second.lastPosition())
+                continue;
+            const QTextBlock next = doc->findBlock(second.firstPosition());
+            const qreal nextLeft = layout->blockBoundingRect(next).left();
+            for (QTextBlock block = doc->findBlock(first.firstPosition());
+                 block.isValid() && block.position() <= first.lastPosition(); block = block.next()) {
+                EXPECT_LE(TextRight(layout, block), nextLeft + 0.5)
+                    << "row " << row << ": " << block.text().toStdString();
+            }
+            ++rowsChecked;
+        }
+    }
+    EXPECT_GT(rowsChecked, 50);
+}
+
 // Glyphs laid out, and those of them drawn as the font's "no such character" box.
 std::pair<int, int> CountGlyphs(QTextDocument* doc) {
     int all = 0;
