@@ -8,7 +8,8 @@
 #
 #     bench/side_by_side.sh [BUILD_DIR] [ROUNDS]      (default build-release, 7 rounds)
 #
-# Needs Xvfb and xdotool (Debian packages xvfb and xdotool). The other readers are installed for
+# Needs Xvfb and xdotool (Debian packages xvfb and xdotool; the windows are looked for every
+# 20 ms). The other readers are installed for
 # the measurement only, and a reader that is absent is skipped:
 #     sudo apt-get install kchmviewer xchm
 set -euo pipefail
@@ -79,11 +80,17 @@ launch() { # program: starts it on the book, waits for its window, ends it
     start=$(now_us)
     "$@" >/dev/null 2>&1 &
     pid=$!
-    if ! timeout 60 xdotool search --sync --onlyvisible --name "$pattern" >/dev/null 2>&1; then
-        echo "side_by_side.sh: no window titled \"$title\" from $program" >&2
-        kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-        exit 1
-    fi
+    # Asked every 20 ms: xdotool's own "search --sync" waits a few hundred milliseconds between
+    # looks, too coarse for launches of about a second.
+    local waited=0
+    until xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
+        if ! kill -0 "$pid" 2>/dev/null || (( waited++ > 3000 )); then
+            echo "side_by_side.sh: no window titled \"$title\" from $program" >&2
+            kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+            exit 1
+        fi
+        sleep 0.02
+    done
     end=$(now_us)
     used=$(cpu_us "$pid" 2>/dev/null || echo 0)
     kill "$pid" 2>/dev/null || true

@@ -6,6 +6,7 @@
 #include "platform/ByteReader.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileSystem.h"
+#include "platform/LargeBlock.h"
 #include "platform/StringTable.h"
 
 #include <QFile>
@@ -97,12 +98,14 @@ bool CChmBook::Open(const QString& path) {
     ChooseCodePage();
 
     if (m_hasContents) {
-        ReadBuffer buffer;
-        const bool read = ReadEntry(m_contentsEntry, buffer, true);
+        // A large book's sitemap runs to many megabytes, written once and parsed once from start
+        // to end: in a large block it costs a few page faults instead of one every 4 KB.
+        LargeBlockPtr<char> text;
+        const bool read = ReadContentsText(text) == EReadResult::kOk;
         if (!read)
             m_hasContents = false;
         m_itemListSlot = std::make_unique<TocItemList>();
-        if (read && !ParseContents(buffer.data.get())) {
+        if (read && !ParseContents(text.get())) {
             m_hasContents = false;
             // A book without contents shows no half-built tree.
             m_contentsTree.RemoveAllItems();
@@ -256,14 +259,30 @@ EReadResult CChmBook::Read(const ChmEntry* entry, ReadBuffer& buffer, bool addNu
     buffer.size = qsizetype(size);
     if (addNul)
         data[entry->length] = 0;
-    if (entry->length == 0)
-        return EReadResult::kOk;
+    return Retrieve(*entry, data);
+}
 
+EReadResult CChmBook::ReadContentsText(LargeBlockPtr<char>& text) {
+    const ChmEntry* entry = m_contentsEntry;
+    if (!entry || (entry->length > 0 && (!m_archive || !FitsItsSection(*entry))))
+        return EReadResult::kDamaged;
+    text.reset(static_cast<char*>(AllocateLargeBlock(size_t(entry->length) + 1)));
+    if (!text) {
+        AppServices().OutOfMemoryExit();
+        return EReadResult::kOutOfMemory;
+    }
+    text.get()[entry->length] = 0;
+    return Retrieve(*entry, text.get());
+}
+
+EReadResult CChmBook::Retrieve(const ChmEntry& entry, char* data) {
+    if (entry.length == 0)
+        return EReadResult::kOk;
     chmUnitInfo unit;
-    FillUnitInfo(*entry, unit);
+    FillUnitInfo(entry, unit);
     // Only the whole entry is a success: a short read would hand out bytes never written.
     return chm_retrieve_object(m_archive, &unit, reinterpret_cast<unsigned char*>(data), 0,
-                               LONGINT64(entry->length)) == LONGINT64(entry->length)
+                               LONGINT64(entry.length)) == LONGINT64(entry.length)
                ? EReadResult::kOk
                : EReadResult::kDamaged;
 }

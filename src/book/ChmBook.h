@@ -3,6 +3,7 @@
 #include "book/ChmEntry.h"
 #include "book/ContentsTree.h"
 #include "book/EntryIndex.h"
+#include "platform/LargeBlock.h"
 #include "platform/CodePage.h"
 
 #include <QSet>
@@ -100,6 +101,10 @@ private:
     // Whether the entry's declared extent lies inside its content section.
     bool FitsItsSection(const ChmEntry& entry) const;
     bool FitsItsSection(int32_t space, uint64_t start, uint64_t length) const;
+    // The contents entry with a zero byte behind it, in a large block (see LargeBlock.h).
+    EReadResult ReadContentsText(LargeBlockPtr<char>& text);
+    // Reads the whole entry into data, which has room for it.
+    EReadResult Retrieve(const ChmEntry& entry, char* data);
     // A copy of the path with a zero byte behind it, in book-owned storage; null when out of
     // memory.
     const char* StorePath(const char* path, size_t length);

@@ -1,6 +1,7 @@
 #include "book/ContentsModel.h"
 
 #include "platform/AppServices.h"
+#include "platform/LargeBlock.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,12 +10,11 @@
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
 
 namespace {
 
 constexpr size_t kMaxItems = std::numeric_limits<std::uint32_t>::max() - 1;
-constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugePage = kHugePageSize;
 
 char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -32,13 +32,7 @@ void CContentsModel::FreeBlock::operator()(void* block) const {
 }
 
 CContentsModel::Block CContentsModel::AllocateBlock(size_t bytes) {
-    if (bytes < kHugePage)
-        return Block(std::malloc(bytes));
-    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* block = std::aligned_alloc(kHugePage, bytes);
-    if (block)
-        madvise(block, bytes, MADV_HUGEPAGE);
-    return Block(block);
+    return Block(AllocateLargeBlock(bytes));
 }
 
 template <typename T>
