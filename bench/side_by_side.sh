@@ -70,7 +70,7 @@ cpu_us() {
     echo $(( (fields[11] + fields[12]) * 1000000 / $(getconf CLK_TCK) ))
 }
 
-declare -A times cpu
+declare -A times cpu failures
 launch() { # program: starts it on the book, waits for its window, ends it
     local program="$1" pid start end used
     case "$program" in
@@ -85,9 +85,13 @@ launch() { # program: starts it on the book, waits for its window, ends it
     local waited=0
     until xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
         if ! kill -0 "$pid" 2>/dev/null || (( waited++ > 3000 )); then
-            echo "side_by_side.sh: no window titled \"$title\" from $program" >&2
+            # A program that ended (or hung) without its window is started again, a few times.
             kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-            exit 1
+            failures[$program]=$(( ${failures[$program]:-0} + 1 ))
+            echo "side_by_side.sh: no window titled \"$title\" from $program (failure ${failures[$program]})" >&2
+            (( failures[$program] < 4 )) || exit 1
+            launch "$program"
+            return
         fi
         sleep 0.02
     done
@@ -117,7 +121,8 @@ fastest_other=
 for p in "${programs[@]}"; do
     w=$(echo "${times[$p]}" | median)
     c=$(echo "${cpu[$p]}" | median)
-    awk -v p="$p" -v w="$w" -v c="$c" 'BEGIN { printf "  %-12s wall %8.1f   cpu %8.1f\n", p, w / 1000, c / 1000 }'
+    awk -v p="$p" -v w="$w" -v c="$c" -v f="${failures[$p]:-0}" \
+        'BEGIN { printf "  %-12s wall %8.1f   cpu %8.1f   (launches that showed no window: %d)\n", p, w / 1000, c / 1000, f }'
     if [ "$p" != quillon ]; then
         fastest_other=$(awk -v w="$w" -v f="$fastest_other" 'BEGIN { print (f == "" || w < f) ? w : f }')
     fi
