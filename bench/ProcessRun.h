@@ -4,6 +4,10 @@
 // from start to exit, user and system time, peak resident size (for the benchmarks that compare
 // processes).
 
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -68,6 +72,23 @@ inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// "--runs N" and "--book PATH" from the command line; the book is empty when not given.
+struct BookRunOptions {
+    int runs;
+    QString book;
+};
+inline BookRunOptions ParseBookRunOptions(int defaultRuns) {
+    BookRunOptions options{defaultRuns, QString()};
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--runs"))
+            options.runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--book"))
+            options.book = args[i + 1];
+    }
+    return options;
 }
 
 } // namespace bench

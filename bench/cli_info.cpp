@@ -16,27 +16,13 @@
 #include <vector>
 
 using bench::Median;
+using bench::RunProcess;
 using Sample = bench::ProcessSample;
-
-namespace {
-
-bool Run(const std::vector<std::string>& args, Sample& sample) {
-    return bench::RunProcess(args, sample);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int runs = 21;
-    QString book;
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--runs")
-            runs = std::max(1, args[i + 1].toInt());
-        else if (args[i] == "--book")
-            book = args[i + 1];
-    }
+    const auto [runs, givenBook] = bench::ParseBookRunOptions(21);
+    QString book = givenBook;
     if (book.isEmpty())
         book = bigbook::Build(QStringLiteral(QUILLON_BENCH_DATA "/bigbook"));
     if (book.isEmpty())
@@ -48,7 +34,7 @@ int main(int argc, char** argv) {
 
     Sample sample;
     // One untimed run each, so both start from a warm page cache.
-    if (!Run(cli, sample) || !Run(floor, sample)) {
+    if (!RunProcess(cli, sample) || !RunProcess(floor, sample)) {
         std::fprintf(stderr, "a program failed on %s\n", path.c_str());
         return 1;
     }
@@ -57,7 +43,7 @@ int main(int argc, char** argv) {
         // Alternate which goes first, so neither always follows the other.
         for (int which = 0; which < 2; ++which) {
             const bool isCli = (which == 0) == (i % 2 == 0);
-            if (!Run(isCli ? cli : floor, sample))
+            if (!RunProcess(isCli ? cli : floor, sample))
                 return 1;
             (isCli ? cliMs : floorMs).push_back(sample.ms);
             (isCli ? cliCpu : floorCpu).push_back(sample.cpuMs);

@@ -34,15 +34,8 @@ long long ItemsInTree(const QString& outputPath) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int runs = 9;
-    QString book;
-    const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--runs")
-            runs = std::max(1, args[i + 1].toInt());
-        else if (args[i] == "--book")
-            book = args[i + 1];
-    }
+    const auto [runs, givenBook] = bench::ParseBookRunOptions(9);
+    QString book = givenBook;
     if (book.isEmpty())
         book = bigbook::Build(QStringLiteral(QUILLON_BENCH_DATA "/bigbook"));
     if (book.isEmpty())
