@@ -13,16 +13,9 @@ const ChmEntry* Lookup(const CChmBook& book, const QString& path) {
     return book.FindEntry(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), true);
 }
 
-} // namespace
-
-int RunCat(const QStringList& args) {
-    CCliBook opened;
-    if (const int code = opened.Open(args[0]); code != kExitOk)
-        return code;
-    CChmBook& book = opened.Book();
-
+// One entry to standard output; a book's exit code for what went wrong.
+int CatOne(const CCliBook& opened, CChmBook& book, const QString& bookName, const QString& path) {
     // The path is UTF-8 text; a link written with "%XX" escapes is tried again decoded.
-    const QString& path = args[1];
     const ChmEntry* entry = Lookup(book, path);
     if (!entry) {
         const QString decoded = book.CodePage().DecodePercentEscapes(path);
@@ -31,7 +24,7 @@ int RunCat(const QStringList& args) {
     }
     if (!entry) {
         std::fprintf(stderr, "quillon-cli: no entry \"%s\" in %s\n", path.toUtf8().constData(),
-                     args[0].toUtf8().constData());
+                     bookName.toUtf8().constData());
         return kExitNoEntry;
     }
 
@@ -51,4 +44,27 @@ int RunCat(const QStringList& args) {
         return kExitCannotOpen;
     }
     return kExitOk;
+}
+
+} // namespace
+
+// Like cat(1): every path in turn, going on past an entry that fails; the exit code is the first
+// failure's. Running out of memory or of a place to write ends at once.
+int RunCat(const QStringList& args) {
+    CCliBook opened;
+    if (const int code = opened.Open(args[0]); code != kExitOk)
+        return code;
+    CChmBook& book = opened.Book();
+
+    int first = kExitOk;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const int code = CatOne(opened, book, args[0], args[i]);
+        if (first == kExitOk)
+            first = code;
+        if (code == kExitOutOfMemory)
+            return code;
+        if (code == kExitCannotOpen && std::ferror(stdout))
+            return code;
+    }
+    return first;
 }

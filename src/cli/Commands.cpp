@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -14,8 +15,8 @@ const std::array kCommands = {
                RunToc},
     CliCommand{"ls", "BOOK", "every entry in directory order: path, length, space, start", 1, 1,
                RunLs},
-    CliCommand{"cat", "BOOK PATH", "the bytes of one entry, found by path, else by file name", 2, 2,
-               RunCat},
+    CliCommand{"cat", "BOOK PATH...", "the bytes of each entry, found by path, else by file name",
+               2, INT_MAX, RunCat},
     CliCommand{"search", "[--similar] [--titles-only] BOOK WORD",
                "full-text search: url and title of every topic found", 2, 4, RunSearch},
 };

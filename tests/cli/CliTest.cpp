@@ -85,7 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"TocWithoutBook", {"toc"}},
                       UsageCase{"LsWithExtraArgument", {"ls", kSampleBook, "/index.html"}},
                       UsageCase{"CatWithoutPath", {"cat", kSampleBook}},
-                      UsageCase{"CatWithTwoPaths", {"cat", kSampleBook, "/a", "/b"}},
                       UsageCase{"CommandNameInCapitals", {"INFO", kSampleBook}}),
     CaseName());
 
@@ -310,6 +309,19 @@ TEST(CliCatMissing, EndsWithCode4AndNoOutput) {
     }
 }
 
+TEST(CliCatSeveral, WritesEachEntryInTheOrderGiven) {
+    const CliRun r = RunCli({"cat", kSampleBook, "/guide.css", "pictures.html", "/guide.css"});
+    ASSERT_RAN(r);
+    ASSERT_EQ(r.code, 0) << r.err.constData();
+    const QByteArray css = ReadFile(GuideSource("guide.css"));
+    EXPECT_TRUE(r.out == css + ReadFile(GuideSource("reading/pictures.html")) + css);
+
+    const CliRun missingFirst = RunCli({"cat", kSampleBook, "/missing.html", "/guide.css"});
+    ASSERT_RAN(missingFirst);
+    EXPECT_EQ(missingFirst.code, 4);
+    EXPECT_TRUE(missingFirst.out == css);
+}
+
 TEST(CliCatFolder, AFolderEntryReadsAsEmpty) {
     const CliRun r = RunCli({"cat", kSampleBook, "/reading/"});
     ASSERT_RAN(r);
@@ -455,6 +467,16 @@ TEST_F(CliWrittenBook, CatOfEmptyAndDamagedEntries) {
     EXPECT_EQ(damaged.code, 3);
     EXPECT_TRUE(damaged.out.isEmpty());
     EXPECT_EQ(damaged.err, "Error while loading : /damaged.html\n");
+
+    // Several paths: each in turn, past the ones that fail; the first failure's code.
+    const CliRun several = RunCli({"cat", Path("entries.chm"), "/binary.bin", "/damaged.html",
+                                   "/missing.html", "/empty.html", "/binary.bin"});
+    ASSERT_RAN(several);
+    EXPECT_EQ(several.code, 3);
+    EXPECT_EQ(several.out, QByteArray("\x00\x01\xff\r\n\x00\x1a\x00\x01\xff\r\n\x00\x1a", 14));
+    EXPECT_EQ(several.err, "Error while loading : /damaged.html\n"
+                           "quillon-cli: no entry \"/missing.html\" in " +
+                               Path("entries.chm").toUtf8() + "\n");
 }
 
 // ---------------------------------------------------------------------------------------------
