@@ -41,9 +41,12 @@ bool CQuillonDoc::LoadBook(const QString& path) {
     contents->SetLoading(true);
     CWaitCursor wait;
     if (m_book) {
-        // The old book takes its tree items and style-sheet copies with it.
+        // The old book takes its tree items and style-sheet copies with it. The pages seen refer
+        // to its entries and its tree is gone: should this open fail, nothing may lead to them.
         m_book.reset();
         frame->m_bBookOpen = false;
+        frame->m_bContentsReady = false;
+        topic->ClearHistory();
     }
     topic->ClearImageCache();
 
@@ -90,10 +93,14 @@ void CQuillonDoc::UnloadBook() {
         CWaitCursor wait;
         if (m_book) {
             m_book.reset();
-            if (frame)
+            if (frame) {
                 frame->m_bBookOpen = false;
-            if (topic)
+                frame->m_bContentsReady = false;
+            }
+            if (topic) {
+                topic->ClearHistory();
                 topic->DiscardPageFile();
+            }
         }
         if (topic)
             topic->ClearImageCache();

@@ -349,6 +349,46 @@ TEST_F(AppFixture, FailedOpenAfterAGoodOneLeavesNoBook) {
     EXPECT_TRUE(m_boxes.Texts().isEmpty());
 }
 
+// The pages seen in the first book refer to its entries, which go with it: after a failed open
+// nothing may lead back to them (Back once read a freed entry here), and with no tree the tree
+// commands are off as well.
+TEST_F(AppFixture, FailedOpenAfterAGoodOneForgetsThePagesOfTheFirstBook) {
+    CompiledBook book;
+    ASSERT_FALSE(book.path.isEmpty());
+    const QString junk = m_home.Path("junk.chm");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a help book");
+    }
+    ASSERT_TRUE(Start({book.path}));
+    CMainFrame& frame = *Frame();
+    m_control.RaiseLink("fruit/apples.htm");
+    m_control.RaiseLink("pears.htm");
+    ASSERT_TRUE(frame.OnCommand(kCmdBack));
+    ASSERT_TRUE(m_topic->CanGoBack());
+    ASSERT_TRUE(m_topic->CanGoForward());
+
+    EXPECT_FALSE(Open(junk));
+    EXPECT_FALSE(m_topic->CanGoBack());
+    EXPECT_FALSE(m_topic->CanGoForward());
+    for (int id : {kCmdBack, kCmdForward, kCmdToggleContents, kCmdPreviousTopic, kCmdNextTopic})
+        EXPECT_FALSE(frame.State(id).enabled) << id;
+    // Neither the commands nor a jump to an anchor of the page still on show reach the old book.
+    m_control.Clear();
+    for (int id : {kCmdBack, kCmdForward, kCmdPreviousTopic, kCmdNextTopic})
+        EXPECT_FALSE(frame.OnCommand(id)) << id;
+    m_control.RaiseLink("#top");
+    EXPECT_FALSE(m_topic->CanGoBack());
+    EXPECT_EQ(m_control.Count(kHtmlNavigate), 0);
+    EXPECT_FALSE(m_app->QuitRequested());
+
+    // The next good open brings the tree commands back.
+    ASSERT_TRUE(Open(book.path));
+    EXPECT_TRUE(frame.State(kCmdToggleContents).enabled);
+    EXPECT_FALSE(m_topic->CanGoBack());
+}
+
 // The first book's tree items and style-sheet copies are gone before the second archive is read:
 // the second book's first contents item finds an empty tree and no copy of the first's sheet.
 TEST_F(AppFixture, SecondOpenRemovesTheFirstBooksItemsAndCopiesFirst) {
