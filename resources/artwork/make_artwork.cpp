@@ -154,7 +154,7 @@ QImage Badge() {
     f.setPixelSize(10);
     p.setFont(f);
     p.setPen(QColor(0x55, 0x5f, 0x6b));
-    p.drawText(QRectF(2, 21, 102, 18), Qt::AlignCenter, QStringLiteral("for the Linux desktop"));
+    p.drawText(QRectF(2, 21, 102, 18), Qt::AlignCenter, QStringLiteral("Linux desktop"));
     return image;
 }
 

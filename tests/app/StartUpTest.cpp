@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -310,6 +311,21 @@ TEST(AboutDlg, ShowsTheNameAndVersionLineAndTwoPictures) {
     EXPECT_EQ(texts, QStringList{"Quillon Version " QUILLON_TEST_VERSION});
     EXPECT_EQ(pictures, (QList<QSize>{QSize(70, 85), QSize(106, 44)}));
     EXPECT_TRUE(dialog.findChildren<QPushButton*>().isEmpty());
+}
+
+// The badge's writing must fit inside its frame: near the frame's straight left and right edges the
+// badge holds only its fill colour, with no strokes of letters cut off there.
+TEST(AboutDlg, BadgeWritingStaysInsideItsFrame) {
+    const QImage badge = QImage(QStringLiteral(":/BITMAP/%1").arg(CAboutDlg::kBadgeId))
+                             .convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(badge.size(), QSize(106, 44));
+    const QRgb fill = badge.pixel(badge.width() / 2, badge.height() - 5);
+    QStringList inked;
+    for (int x : {4, 5, 6, 7, 98, 99, 100, 101})
+        for (int y = 10; y < 34; ++y)
+            if (badge.pixel(x, y) != fill)
+                inked.append(QStringLiteral("%1,%2").arg(x).arg(y));
+    EXPECT_TRUE(inked.isEmpty()) << inked.join(' ').toStdString();
 }
 
 TEST_F(AppFixture, AboutCommandRunsTheAboutBoxModally) {
