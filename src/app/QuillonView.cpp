@@ -230,7 +230,7 @@ void CQuillonView::ClearSelectionQuietly() {
 void CQuillonView::OnSelChanged() {
     if (m_bClearingSelection)
         return;
-    if (!m_bLoading && !m_bSuppressSelOpen)
+    if (!m_bLoading && !m_bSuppressSelOpen && !m_bKeyboardMove)
         OpenSelectedItem();
     m_bSuppressSelOpen = false;
 }
@@ -289,7 +289,11 @@ void CQuillonView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Other keys walk the tree and only move the selection: opening every item passed would
+    // leave the tree at the first key.
+    m_bKeyboardMove = true;
     QTreeView::keyPressEvent(event);
+    m_bKeyboardMove = false;
 }
 
 void CQuillonView::drawBranches(QPainter* painter, const QRect& rect,

@@ -112,4 +112,6 @@ private:
     CContentsModel* m_pModel = nullptr;
     IBookSource* m_pDocument = nullptr;
     bool m_bClearingSelection = false;
+    // A key is moving the selection: the item reached opens with Enter, not at once.
+    bool m_bKeyboardMove = false;
 };

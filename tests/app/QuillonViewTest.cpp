@@ -10,6 +10,7 @@
 #include "support/widgets/RecordingHtmlControl.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -220,6 +221,51 @@ TEST_F(QuillonViewTest, TapShowsTheTopicAndTappingTheSelectedItemShowsItAgain) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(m_view.get(), &enter);
     EXPECT_EQ(Navigations(), 3);
+}
+
+// The keyboard walks the tree without leaving it: a selection moved by a key opens nothing (else
+// the first key would switch to the topic view and the next would scroll the page); Enter opens
+// the item reached.
+TEST_F(QuillonViewTest, KeysMoveThroughTheTreeAndEnterOpens) {
+    OpenBook();
+    Click(IndexOf(2));
+    ASSERT_EQ(Navigations(), 1);
+    m_frame.m_switches.clear();
+    const struct {
+        Qt::Key key;
+        TocItemHandle selected;
+    } steps[] = {
+        {Qt::Key_Down, 3},  // Part A, a heading
+        {Qt::Key_Right, 3}, // opens the chapter
+        {Qt::Key_Down, 4},  // A1, a topic
+        {Qt::Key_Down, 5},  // A2
+        {Qt::Key_End, 12},  // End
+        {Qt::Key_Up, 11},   // Last, a topic
+        {Qt::Key_Up, 10},   // Web, a web address
+        {Qt::Key_Home, 1},  // Top
+        {Qt::Key_PageDown, 12},
+    };
+    for (const auto& step : steps) {
+        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
+        QApplication::sendEvent(m_view.get(), &press);
+        EXPECT_EQ(Selected(), step.selected) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(Navigations(), 1) << QKeySequence(step.key).toString().toStdString();
+    }
+    EXPECT_TRUE(m_frame.m_switches.isEmpty());
+    EXPECT_TRUE(m_opened.isEmpty());
+    EXPECT_EQ(Shown(), "/intro.htm");
+    // The item of the topic on show is still the one previous and next start from.
+    EXPECT_EQ(m_view->CurrentItem(), 2u);
+
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(m_view.get(), &up);
+    ASSERT_EQ(Selected(), 11u);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(m_view.get(), &enter);
+    EXPECT_EQ(Navigations(), 2);
+    EXPECT_EQ(Shown(), "/last.htm");
+    EXPECT_EQ(m_frame.m_switches, QList<int>{kTopicViewId});
+    EXPECT_EQ(m_view->CurrentItem(), 11u);
 }
 
 TEST_F(QuillonViewTest, TheExpandButtonOfTheSelectedItemOnlyExpands) {
