@@ -3,11 +3,14 @@
 #include "book/ContentsModel.h"
 #include "support/ChmcmdBook.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -144,57 +147,105 @@ TEST_F(ContentsInFrame, ClosingTheBookEmptiesTheTree) {
     EXPECT_TRUE(m_tree->IsLoading());
 }
 
-// The large real book from end to end: open, the first contents entry, a search result, Back.
+// The large real book from end to end in the program's own window: open, the first contents entry
+// tapped in the tree, a search result from the search dialog, Back. At each step: the view on
+// show, the caption, the topic, the page the control shows, and the history buttons.
 TEST_F(AppFixture, LclFromOpenToBack) {
     const QString lcl = QStringLiteral(QUILLON_LCL_CHM);
     if (!QFileInfo::exists(lcl))
         GTEST_SKIP() << "lcl.chm is not installed";
-    m_bRealContentsView = true;
+    m_bRealViews = true;
     ASSERT_TRUE(Start({lcl}));
+    ASSERT_NE(m_html, nullptr);
     CMainFrame& frame = *Frame();
-    EXPECT_TRUE(frame.m_bBookOpen);
-    EXPECT_FALSE(frame.windowTitle().isEmpty());
-    EXPECT_NE(frame.windowTitle(), "Quillon");
-    EXPECT_EQ(frame.m_nActiveViewId, kTopicViewId);
+    ASSERT_TRUE(frame.m_bBookOpen);
+    CChmBook& book = *Doc()->m_book;
+    const QString title = book.m_title;
+    EXPECT_EQ(title, "\"(LCL) Lazarus Component Library\"");
+    QAction* back = frame.ToolbarButton(kCmdBack);
+    QAction* forward = frame.ToolbarButton(kCmdForward);
+    const QString tempFolder = QFileInfo(m_app->m_tempFolder).canonicalFilePath();
+
+    // The page in the control is the topic's: a page file in the temp folder whose title is the
+    // one the book holds for that topic. The toolbar follows by itself, on its idle update.
+    auto expectShown = [&](const char* step, const QString& topic, bool canBack, bool canForward) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(frame.m_nActiveViewId, kTopicViewId);
+        EXPECT_EQ(frame.windowTitle(), title);
+        EXPECT_EQ(m_topic->m_strTopicPath, topic);
+        EXPECT_EQ(QFileInfo(m_html->PagePath()).absolutePath(), tempFolder);
+        const QString pageTitle = BookTitleOf(book, topic);
+        EXPECT_FALSE(pageTitle.isEmpty());
+        EXPECT_EQ(m_html->documentTitle(), pageTitle);
+        EXPECT_FALSE(m_html->toPlainText().trimmed().isEmpty());
+        // The checks below say what went wrong when this runs out.
+        static_cast<void>(QTest::qWaitFor([&] {
+            return back->isEnabled() == canBack && forward->isEnabled() == canForward;
+        }));
+        EXPECT_TRUE(back->isVisible());
+        EXPECT_TRUE(forward->isVisible());
+        EXPECT_EQ(back->isEnabled(), canBack);
+        EXPECT_EQ(forward->isEnabled(), canForward);
+        EXPECT_EQ(frame.ContentsRadio(), kCmdTextRadio);
+        EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join("|").toStdString();
+    };
+
+    const QString defaultTopic = "/" + book.GetDefaultTopic();
+    expectShown("open", defaultTopic, false, false);
+
+    // The first contents entry with a topic, tapped in the tree.
+    ASSERT_TRUE(frame.OnCommand(kCmdToggleContents));
+    EXPECT_EQ(frame.m_nActiveViewId, kContentsViewId);
+    EXPECT_EQ(frame.windowTitle(), title);
     m_tree->ShowItems();
     ASSERT_GT(m_tree->Model().Count(), 3000);
-    const QString defaultTopic = m_topic->m_strTopicPath;
-
-    // The first contents entry with a topic, chosen in the tree.
-    ASSERT_TRUE(frame.OnCommand(kCmdToggleContents));
     QModelIndex first = m_tree->Model().index(0, 0);
     while (first.isValid() && !m_tree->Model().HasPath(CContentsModel::HandleOf(first)))
         first = m_tree->Model().index(0, 0, first);
     ASSERT_TRUE(first.isValid());
-    m_tree->setCurrentIndex(first);
-    const QString firstTopic = m_topic->m_strTopicPath;
-    EXPECT_EQ(frame.m_nActiveViewId, kTopicViewId);
-    EXPECT_EQ(firstTopic.toUtf8().toLower(),
-              m_tree->Model().Path(CContentsModel::HandleOf(first)).toLower());
-    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join("|").toStdString();
+    const QString firstTopic =
+        QString::fromUtf8(m_tree->Model().Path(CContentsModel::HandleOf(first)));
+    EXPECT_EQ(firstTopic, "/actnlist/taction.html");
+    m_tree->scrollTo(first);
+    QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      m_tree->visualRect(first).center());
+    expectShown("first contents entry", firstTopic, true, false);
+    EXPECT_EQ(m_html->documentTitle(), first.data().toString());
 
-    // A search result.
+    // A search result, chosen in the search dialog as a user does.
     QString chosen;
-    frame.SetSearchDialogRunner([&](CSearchDlg& dialog) {
-        dialog.OnInitDialog();
-        static_cast<QLineEdit*>(dialog.Control(kIdcWord))->setText("tbutton");
-        dialog.OnListTopics();
-        ASSERT_GT(dialog.m_listTopics->count(), 0);
-        dialog.m_listTopics->setCurrentRow(0);
-        dialog.OnDisplay();
-        chosen = dialog.m_strChosenUrl;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CSearchDlg*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "the search dialog is not up";
+            return;
+        }
+        QTest::keyClicks(dialog->Control(kIdcWord), "tbutton");
+        QTest::mouseClick(dialog->Control(kIdcListTopics), Qt::LeftButton);
+        // The first result whose page has a title of its own, so the page shown can be told.
+        for (int row = 0; row < dialog->m_listTopics->count(); ++row) {
+            const QString url = dialog->m_listTopics->item(row)->data(Qt::UserRole).toString();
+            if (!BookTitleOf(book, "/" + url).isEmpty()) {
+                dialog->m_listTopics->setCurrentRow(row);
+                chosen = url;
+                QTest::mouseClick(dialog->Control(kIdcDisplay), Qt::LeftButton);
+                break;
+            }
+        }
+        if (dialog->isVisible())
+            dialog->reject();
     });
-    ASSERT_TRUE(frame.OnCommand(kCmdSearchMenu));
-    ASSERT_FALSE(chosen.isEmpty());
+    ASSERT_TRUE(frame.OnCommand(kCmdSearchButton));
     EXPECT_EQ(frame.m_strLastSearchWord, "tbutton");
-    EXPECT_NE(m_topic->m_strTopicPath, firstTopic);
-    EXPECT_TRUE(m_topic->m_strTopicPath.endsWith(chosen.section('/', -1), Qt::CaseInsensitive))
-        << m_topic->m_strTopicPath.toStdString() << " " << chosen.toStdString();
+    const QString result = m_topic->m_strTopicPath;
+    EXPECT_NE(result, firstTopic);
+    ASSERT_FALSE(chosen.isEmpty());
+    const QString wanted = chosen.startsWith('/') ? chosen : "/" + chosen;
+    EXPECT_EQ(result.compare(wanted, Qt::CaseInsensitive), 0)
+        << result.toStdString() << " " << chosen.toStdString();
+    expectShown("search result", result, true, false);
 
-    // Back shows the first entry again.
+    // Back shows the first entry again, with the search result ahead.
     EXPECT_TRUE(frame.OnCommand(kCmdBack));
-    EXPECT_EQ(m_topic->m_strTopicPath, firstTopic);
-    EXPECT_TRUE(frame.OnCommand(kCmdBack));
-    EXPECT_EQ(m_topic->m_strTopicPath, defaultTopic);
-    EXPECT_TRUE(m_boxes.Texts().isEmpty()) << m_boxes.Texts().join("|").toStdString();
+    expectShown("Back", firstTopic, true, true);
 }

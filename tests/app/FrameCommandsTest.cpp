@@ -1,18 +1,23 @@
 #include "app/SearchDlg.h"
 #include "support/ChmWriter.h"
 #include "support/ChmcmdBook.h"
+#include "support/ForwardingFileSystem.h"
+#include "support/widgets/TestPictures.h"
 #include "app/AppFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -59,6 +64,7 @@ struct CompiledBook {
         book.files["fruit/apples.htm"] = Page("Apples", "<p>Apples grow in the orchard.</p>");
         book.files["fruit/pears.htm"] = Page("Pears", "<p>Pears ripen late.</p>");
         book.files["style.css"] = "body { color: #123456; }";
+        book.files["leaf.bmp"] = EncodePicture(QImage(4, 3, QImage::Format_RGB32), "BMP");
         path = book.Build();
     }
 };
@@ -323,9 +329,13 @@ TEST_F(AppFixture, FailedOpenAfterAGoodOneLeavesNoBook) {
     const HtmlControlMessage* before = m_control.Last(kHtmlNavigate);
     ASSERT_NE(before, nullptr);
     const QString pageOnShow = before->url;
+    // A picture the page asked for is in the topic view's cache.
+    ASSERT_EQ(m_control.RaiseImageRequest("leaf.bmp", 7).answers.size(), 1);
+    ASSERT_EQ(m_topic->m_nCachedImages, 1);
     const int messagesBefore = m_control.Messages().size();
 
     EXPECT_FALSE(Open(junk));
+    EXPECT_EQ(m_topic->m_nCachedImages, 0);
     EXPECT_EQ(m_boxes.Texts(), QStringList{"Error while loading : " + junk});
     EXPECT_FALSE(frame.m_bBookOpen);
     EXPECT_EQ(m_contents->m_tree.Count(), 0);
@@ -389,8 +399,35 @@ TEST_F(AppFixture, FailedOpenAfterAGoodOneForgetsThePagesOfTheFirstBook) {
     EXPECT_FALSE(m_topic->CanGoBack());
 }
 
-// The first book's tree items and style-sheet copies are gone before the second archive is read:
-// the second book's first contents item finds an empty tree and no copy of the first's sheet.
+namespace {
+
+// Whether this process holds the file open now.
+bool IsOpenHere(const QString& path) {
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(QFile::symLinkTarget(fds.filePath(fd))).canonicalFilePath() == wanted)
+            return true;
+    }
+    return false;
+}
+
+// Records each deletion with whether the file named watched was open at that moment.
+class CDeleteWatcher final : public CForwardingFileSystem {
+public:
+    EFileError DeleteFile(const QString& path) override {
+        m_deletes.append({QFileInfo(path).fileName(), IsOpenHere(watched)});
+        return CForwardingFileSystem::DeleteFile(path);
+    }
+    QString watched;
+    QList<std::pair<QString, bool>> m_deletes;
+};
+
+} // namespace
+
+// The first book's tree items and style-sheet copies are gone before the second archive is opened:
+// when they go the second file is not open yet, and the second book's first contents item finds
+// an empty tree and no copy of the first's sheet.
 TEST_F(AppFixture, SecondOpenRemovesTheFirstBooksItemsAndCopiesFirst) {
     CompiledBook first("First");
     CChmcmdBook second;
@@ -408,16 +445,31 @@ TEST_F(AppFixture, SecondOpenRemovesTheFirstBooksItemsAndCopiesFirst) {
 
     qsizetype itemsAtSecond = -1;
     QStringList filesAtSecond;
+    bool secondOpenAtFirstItem = false;
     m_contents->m_onAddItem = [&] {
         if (itemsAtSecond < 0) {
             itemsAtSecond = m_contents->m_tree.Count();
             filesAtSecond = FilesIn(temp);
+            secondOpenAtFirstItem = IsOpenHere(secondPath);
         }
     };
+    QList<bool> secondOpenAtRemoval;
+    m_contents->m_onRemoveAllItems = [&] { secondOpenAtRemoval.append(IsOpenHere(secondPath)); };
+    CDeleteWatcher deletes;
+    deletes.watched = secondPath;
     ASSERT_TRUE(Open(secondPath));
+    // The hooks refer to this test's locals; the close at the end must not run them.
+    m_contents->m_onAddItem = nullptr;
+    m_contents->m_onRemoveAllItems = nullptr;
     EXPECT_EQ(itemsAtSecond, 0);
     EXPECT_FALSE(filesAtSecond.contains("style.css"));
     EXPECT_EQ(m_contents->m_tree.Count(), 1);
+    // The probe sees the archive once it is open, and saw it closed while the first book went.
+    EXPECT_TRUE(secondOpenAtFirstItem);
+    ASSERT_FALSE(secondOpenAtRemoval.isEmpty());
+    EXPECT_FALSE(secondOpenAtRemoval.first());
+    const std::pair<QString, bool> sheetDeleted{QStringLiteral("style.css"), false};
+    EXPECT_TRUE(deletes.m_deletes.contains(sheetDeleted));
 }
 
 TEST_F(AppFixture, RadioMarkMovesOnlyWhereTheCommandsSay) {
@@ -575,6 +627,7 @@ TEST_F(AppFixture, HideTaskbarTwiceReturnsToTheWindowAndTheTextAlternates) {
     QAction* item = frame.Action(kCmdHideTaskbar);
     ASSERT_EQ(item->text(), "Hide Taskbar");
     EXPECT_FALSE(frame.isFullScreen());
+    const QRect shown = frame.geometry();
 
     EXPECT_TRUE(frame.OnCommand(kCmdHideTaskbar));
     EXPECT_TRUE(frame.m_bTaskbarHidden);
@@ -582,10 +635,17 @@ TEST_F(AppFixture, HideTaskbarTwiceReturnsToTheWindowAndTheTextAlternates) {
     EXPECT_EQ(item->text(), "Show Taskbar");
     EXPECT_EQ(frame.State(kCmdHideTaskbar).text, "Show Taskbar");
 
+    // The window covers the screen once the platform has dealt with the change.
+    const QRect screen = frame.screen()->geometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.geometry() == screen; }))
+        << "window " << frame.geometry().width() << "x" << frame.geometry().height();
+
     EXPECT_TRUE(frame.OnCommand(kCmdHideTaskbar));
     EXPECT_FALSE(frame.m_bTaskbarHidden);
     EXPECT_FALSE(frame.isFullScreen());
     EXPECT_EQ(item->text(), "Hide Taskbar");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame.geometry() == shown; }))
+        << "window " << frame.geometry().width() << "x" << frame.geometry().height();
 }
 
 class SearchFromTheFrame : public AppFixture {

@@ -11,7 +11,8 @@
 // A contents view that keeps its items in memory and records what the frame and the document ask
 // of it. Selecting by path finds an item the way the tree view does (ASCII case ignored).
 class CFakeContentsView final : public QWidget, public IContentsView {
-    // Hands every call on to the memory tree, after m_onAddItem for additions.
+    // Hands every call on to the memory tree, after m_onAddItem for additions and
+    // m_onRemoveAllItems for removals.
     class CForwardingTree final : public IContentsTree {
     public:
         explicit CForwardingTree(CFakeContentsView& view) : m_view(view) {}
@@ -26,7 +27,11 @@ class CFakeContentsView final : public QWidget, public IContentsView {
         void SetItemPicture(TocItemHandle item, int picture) override {
             m_view.m_tree.SetItemPicture(item, picture);
         }
-        void RemoveAllItems() override { m_view.m_tree.RemoveAllItems(); }
+        void RemoveAllItems() override {
+            if (m_view.m_onRemoveAllItems)
+                m_view.m_onRemoveAllItems();
+            m_view.m_tree.RemoveAllItems();
+        }
 
     private:
         CFakeContentsView& m_view;
@@ -65,8 +70,9 @@ public:
     void ShowPreviousTopic() override { ++m_nPrevious; }
 
     CMemoryContentsTree m_tree;
-    // Runs before each item is added.
+    // Run before each item is added, and before all items are removed.
     std::function<void()> m_onAddItem;
+    std::function<void()> m_onRemoveAllItems;
     std::unique_ptr<TocItemList> m_items;
     bool m_bLoading = true;
     bool m_bSuppressSelOpen = false;
