@@ -159,6 +159,74 @@ TEST_F(AppFixture, BeforeAnyBookOnlyTheAlwaysCommandsAreEnabledAndNoButtonShows)
     EXPECT_TRUE(m_boxes.Texts().isEmpty());
 }
 
+// Every command's enable rule in each state the program passes through, as the frame answers it
+// and as its menu item or button shows it.
+TEST_F(AppFixture, EveryCommandFollowsItsEnableRuleInEachState) {
+    CompiledBook withContents("With Contents");
+    ASSERT_FALSE(withContents.path.isEmpty());
+    QTemporaryDir dir;
+    CChmWriter writer;
+    writer.AddFile("/#SYSTEM",
+                   CSystemFileBuilder().AddText(2, "a.htm").AddText(3, "No Contents").Bytes());
+    writer.AddFile("/a.htm", "<html><body>a</body></html>");
+    const QString withoutContents = dir.filePath("nocontents.chm");
+    ASSERT_TRUE(writer.WriteTo(withoutContents));
+    const QString junk = m_home.Path("junk.chm");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a help book");
+    }
+    ASSERT_TRUE(Start());
+    CMainFrame& frame = *Frame();
+    const int recentIds[] = {kCmdRecentFile, kCmdRecentFile + 1, kCmdRecentFile + 2,
+                             kCmdRecentFile + 3};
+    auto enabled = [&] {
+        frame.UpdateCommandUI();
+        QList<int> ids;
+        for (int id : kAllCommands)
+            ids.append(id);
+        for (int id : recentIds)
+            if (id != kCmdRecentFile)
+                ids.append(id);
+        QStringList on;
+        for (int id : ids) {
+            const bool rule = frame.State(id).enabled;
+            // What the user sees agrees with the rule: the menu item, and the button if any.
+            // (A hidden action is always disabled in Qt; before a book no button shows.)
+            for (QAction* action : {frame.Action(id), frame.ToolbarButton(id)}) {
+                if (action && action->isVisible()) {
+                    EXPECT_EQ(action->isEnabled(), rule) << id;
+                }
+            }
+            if (rule)
+                on.append(QString::number(id));
+        }
+        on.sort();
+        return on;
+    };
+    const QStringList always = {"57601", "57664", "57665", "32780", "32781", "32782",
+                                "32783", "32784", "32814", "32812"};
+    const QStringList reading = {"32810", "32811", "32777", "32779", "32794", "32807"};
+    const QStringList tree = {"32809", "32774", "32775", "32776"};
+    auto expect = [&](const char* state, QStringList want) {
+        want.sort();
+        EXPECT_EQ(enabled(), want) << state;
+    };
+
+    expect("no book", always);
+    ASSERT_TRUE(Open(withContents.path));
+    expect("a book with contents", always + reading + tree + QStringList{"57616"});
+    m_control.RaiseLink("fruit/apples.htm");
+    expect("a second topic", always + reading + tree + QStringList{"57616", "32804"});
+    ASSERT_TRUE(frame.OnCommand(kCmdBack));
+    expect("after Back", always + reading + tree + QStringList{"57616", "32806"});
+    ASSERT_TRUE(Open(withoutContents));
+    expect("a book without contents", always + reading + QStringList{"57616", "57617"});
+    EXPECT_FALSE(Open(junk));
+    expect("a failed open", always + QStringList{"57616", "57617"});
+}
+
 TEST_F(AppFixture, RecentFilesFromTheProfileAreEnabledAndOpenTheirBook) {
     CompiledBook book;
     ASSERT_FALSE(book.path.isEmpty()) << book.book.Output().toStdString();
