@@ -302,3 +302,29 @@ TEST_F(RealViews, TheViewMarkStaysWhileOtherCommandsSwitchViews) {
     ASSERT_TRUE(frame.OnCommand(kCmdTextRadio));
     EXPECT_EQ(frame.ContentsRadio(), kCmdTextRadio);
 }
+
+// Each open puts the control itself back to Fit to Window, ClearType and medium text, and the
+// menu's marks say the same as the control.
+TEST_F(RealViews, EachOpenPutsTheControlBackToWhatTheMenuShows) {
+    StartWithBook();
+    CMainFrame& frame = *Frame();
+    auto expectAgree = [&](const char* when, bool fit, bool clearType, int size) {
+        SCOPED_TRACE(when);
+        frame.UpdateCommandUI();
+        EXPECT_EQ(m_html->IsFitToWindow(), fit);
+        EXPECT_EQ(m_html->IsClearType(), clearType);
+        EXPECT_EQ(m_html->TextSize(), size);
+        EXPECT_EQ(frame.Action(kCmdFitToWindow)->isChecked(), fit);
+        EXPECT_EQ(frame.Action(kCmdClearType)->isChecked(), clearType);
+        for (int n = 0; n < 5; ++n)
+            EXPECT_EQ(frame.Action(kCmdTextSmallest + n)->isChecked(), n == size) << n;
+    };
+    expectAgree("first open", true, true, 2);
+    ASSERT_TRUE(frame.OnCommand(kCmdTextLargest));
+    ASSERT_TRUE(frame.OnCommand(kCmdFitToWindow));
+    ASSERT_TRUE(frame.OnCommand(kCmdClearType));
+    expectAgree("changed", false, false, 4);
+    ASSERT_TRUE(Open(m_path));
+    expectAgree("opened again", true, true, 2);
+    EXPECT_EQ(m_html->documentTitle(), "Welcome");
+}
