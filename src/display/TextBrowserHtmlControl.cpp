@@ -53,6 +53,22 @@ const QImage& MissingPicture() {
     return image;
 }
 
+// The placeholder in the room the page gave the picture: the box fills it, the cross keeps its
+// own size in the top left corner. Drawn with lines rather than stretched, it stays sharp at
+// any size and on any screen.
+void DrawMissingPicture(QPainter* painter, const QRectF& rect) {
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->fillRect(rect, QColor(240, 240, 240));
+    painter->setPen(QColor(160, 160, 160));
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    if (rect.width() < 20 || rect.height() < 20)
+        return;
+    painter->setPen(QColor(200, 60, 60));
+    const QPointF at = rect.topLeft();
+    painter->drawLine(at + QPointF(6, 6), at + QPointF(13, 13));
+    painter->drawLine(at + QPointF(13, 6), at + QPointF(6, 13));
+}
+
 const QImage& TransparentPixel() {
     static const QImage image = [] {
         QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -335,6 +351,11 @@ void CTextBrowserHtmlControl::drawObject(QPainter* painter, const QRectF& rect, 
     if (image.isNull() || rect.isEmpty())
         return;
     painter->save();
+    if (image.cacheKey() == MissingPicture().cacheKey()) {
+        DrawMissingPicture(painter, rect);
+        painter->restore();
+        return;
+    }
     painter->setRenderHint(QPainter::SmoothPixmapTransform, rect.size() != image.size());
     painter->drawImage(rect, image);
     painter->restore();

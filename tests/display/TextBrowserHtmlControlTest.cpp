@@ -85,6 +85,30 @@ TEST_F(ControlTest, MissingPicturesShowThePlaceholder) {
     EXPECT_EQ(CountPixels(shot, Qt::red, 10), 0);
 }
 
+// A picture the page gives a size keeps that room while it is missing, and the placeholder's cross
+// is not stretched over it (it turned into a blur of red).
+TEST_F(ControlTest, AMissingPictureKeepsItsRoomAndASharpCross) {
+    m_host->m_answer = [&](const HtmlNotification& n) {
+        m_host->AnswerMissing(n.cookie);
+        return 1;
+    };
+    Show("<p><img src=\"a.gif\" width=\"120\" height=\"80\"></p>");
+    const QImage shot = Grab();
+    const QRect box = FindColour(shot, QColor(160, 160, 160), 8);
+    EXPECT_EQ(box.size(), QSize(120, 80));
+    // Every pixel with a tint of the cross's red, however faint.
+    QRect cross;
+    const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            if (qRed(rgb.pixel(x, y)) - qGreen(rgb.pixel(x, y)) > 20)
+                cross |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(cross.isEmpty());
+    EXPECT_LE(cross.width(), 10);
+    EXPECT_LE(cross.height(), 10);
+    EXPECT_TRUE(box.contains(cross));
+}
+
 TEST_F(ControlTest, AnUndecodablePictureTakesNoRoom) {
     m_host->m_answer = [&](const HtmlNotification& n) {
         m_host->AnswerImage(n.cookie, QImage());
