@@ -176,6 +176,15 @@ void CMainFrame::CreateToolbar() {
     // Nothing to do with them until a book is open.
     for (auto& [id, button] : m_buttons)
         button->setVisible(false);
+    ShowToolbarWithItsButtons();
+}
+
+void CMainFrame::ShowToolbarWithItsButtons() {
+    // A bar whose buttons are all hidden would be an empty strip under the menu.
+    bool any = false;
+    for (const auto& [id, button] : m_buttons)
+        any = any || button->isVisible();
+    m_pToolBar->setVisible(any);
 }
 
 void CMainFrame::CreateShortcuts() {
@@ -385,12 +394,14 @@ void CMainFrame::ShowContentsButtons(bool contentsReady) {
     m_bContentsReady = contentsReady;
     for (int id : {kCmdToggleContents, kCmdPreviousTopic, kCmdNextTopic})
         m_buttons[id]->setVisible(true);
+    ShowToolbarWithItsButtons();
     UpdateCommandUI();
 }
 
 void CMainFrame::ShowHistoryButtons() {
     for (int id : {kCmdBack, kCmdForward, kCmdSearchButton})
         m_buttons[id]->setVisible(true);
+    ShowToolbarWithItsButtons();
     UpdateCommandUI();
 }
 

@@ -197,6 +197,7 @@ private:
     void CreateMenu();
     void CreateToolbar();
     void CreateShortcuts();
+    void ShowToolbarWithItsButtons();
     void RunCommand(int id);
     void OnFileOpen();
     void OnBackOrForward(int id);

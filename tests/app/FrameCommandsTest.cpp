@@ -6,6 +6,7 @@
 #include "app/AppFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,24 @@ TEST_F(AppFixture, MenuAndToolbarCarryEveryItemWithItsTextAndId) {
     EXPECT_EQ(buttons, (QStringList{"32774", "32775", "32776", "32804", "32806", "32812"}));
     for (int id : kButtons)
         EXPECT_FALSE(frame.ToolbarButton(id)->icon().isNull()) << id;
+}
+
+// With all six buttons hidden the bar would be an empty strip under the menu, and the page would
+// move down when the first book opens: the bar shows with its buttons.
+TEST_F(AppFixture, TheToolbarTakesNoRoomUntilABookShowsItsButtons) {
+    CompiledBook book;
+    ASSERT_FALSE(book.path.isEmpty());
+    ASSERT_TRUE(Start());
+    CMainFrame& frame = *Frame();
+    QToolBar* bar = frame.CommandBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isHidden());
+    const int viewTopWithoutBar = frame.centralWidget()->geometry().top();
+
+    ASSERT_TRUE(Open(book.path));
+    EXPECT_FALSE(bar->isHidden());
+    QApplication::sendPostedEvents();
+    EXPECT_GT(frame.centralWidget()->geometry().top(), viewTopWithoutBar);
 }
 
 TEST_F(AppFixture, BeforeAnyBookOnlyTheAlwaysCommandsAreEnabledAndNoButtonShows) {
