@@ -20,6 +20,8 @@ void CHtmlVIew::OnInitialUpdate() {
                 auto* layout = new QVBoxLayout(this);
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->addWidget(widget);
+                // The keyboard given to the view goes to the page, so that it scrolls at once.
+                setFocusProxy(widget);
                 widget->show();
             }
         }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTextBlock>
 
 namespace {
@@ -94,6 +95,16 @@ TEST_F(TopicOnControlTest, ATopicShowsItsPicturesAndStyleSheetFromTheBook) {
         EXPECT_GE(CountPixels(shot, colour, 12), 24 * 24) << colour.name().toStdString();
     EXPECT_GT(CountPixels(shot, QColor(0xb0, 0x00, 0x60), 30), 100);
     EXPECT_TRUE(m_boxes.Texts().isEmpty());
+}
+
+// The frame gives the view on show the keyboard; in the topic view that must reach the page, or
+// the scrolling keys do nothing until the user clicks into it.
+TEST_F(TopicOnControlTest, TheKeyboardGivenToTheViewReachesThePage) {
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+    ASSERT_EQ(m_view->ShowTopic("index.htm"), 1);
+    m_view->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), m_control);
 }
 
 TEST_F(TopicOnControlTest, APictureLinkShowsThePictureOnAPageOfItsOwn) {
