@@ -168,6 +168,9 @@ void CSearchDlg::OnInitDialog() {
     m_bInitialised = true;
     m_bClosed = false;
     UpdateData(false);
+    // The dialog opens to be typed into: the word box takes the keyboard (the first control of
+    // the tab order is a check box), and a remembered word is selected so that typing replaces it.
+    m_editWord->setFocus();
     if (!m_index.Open()) {
         // The dialog stays open with List Topics disabled; the user can only close it.
         ShowMessageBox(QString::fromLatin1(StringTable::kCannotSearchText));
@@ -186,6 +189,7 @@ void CSearchDlg::OnInitDialog() {
             m_listTopics->clearSelection();
     }
     m_buttonListTopics->setEnabled(true);
+    m_editWord->selectAll();
 }
 
 int CSearchDlg::exec() {

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -404,6 +405,28 @@ TEST_F(SearchDlgTest, DoubleClickOnAnEntryActsLikeDisplay) {
     EXPECT_EQ(dlg->m_strLastWord, "gamma");
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(m_boxes.Texts().isEmpty());
+}
+
+// The dialog opens to be typed into: the word box has the keyboard, and a remembered word is
+// selected so that typing replaces it. (The first control of the tab order is a check box.)
+TEST_F(SearchDlgTest, TheWordBoxHasTheKeyboardWhenTheDialogOpens) {
+    for (const QString& lastWord : {QString(), QStringLiteral("gamma")}) {
+        SCOPED_TRACE(lastWord.toStdString());
+        auto dlg = MakeFruitDialog();
+        dlg->m_strLastWord = lastWord;
+        QWidget* focus = nullptr;
+        QString selected;
+        QTimer::singleShot(0, dlg.get(), [&] {
+            if (QTest::qWaitForWindowActive(dlg.get())) {
+                focus = QApplication::focusWidget();
+                selected = WordBox(*dlg)->selectedText();
+            }
+            dlg->reject();
+        });
+        dlg->exec();
+        EXPECT_EQ(focus, WordBox(*dlg));
+        EXPECT_EQ(selected, lastWord);
+    }
 }
 
 TEST_F(SearchDlgTest, EnterListsFromTheWordBoxAndDisplaysFromTheList) {
