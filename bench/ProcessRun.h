@@ -12,58 +12,40 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-extern char** environ;
+#include "MarkedRun.h"
 
 namespace bench {
 
 struct ProcessSample {
-    double ms = 0;    // wall time
+    double ms = 0;    // wall time, start to exit
     double cpuMs = 0; // user and system time: less moved by other loads on a shared machine
     long maxRssKb = 0;
+    // With a marker: start to the first line of standard output holding it, and the processor
+    // time the program stated on that line; -1 when not seen.
+    double markMs = -1;
+    double markCpuMs = -1;
 };
 
-inline double NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Runs args with its standard output written to outputPath (thrown away when empty) and its
-// standard error thrown away; false when it could not run or did not exit with 0.
+// standard error thrown away; false when it could not run or did not exit with 0. With a marker,
+// also times the first line of standard output that holds it (see MarkedRun.h).
 inline bool RunProcess(const std::vector<std::string>& args, ProcessSample& sample,
-                       const std::string& outputPath = std::string()) {
+                       const std::string& outputPath = std::string(),
+                       const std::string& marker = std::string()) {
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1,
-                                     outputPath.empty() ? "/dev/null" : outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const double start = NowMs();
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    MarkedRun run{};
+    if (RunMarked(argv.data(), marker.empty() ? nullptr : marker.c_str(),
+                  outputPath.empty() ? nullptr : outputPath.c_str(), 1, &run) != 0)
         return false;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return false;
-    sample.ms = NowMs() - start;
-    sample.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    sample.maxRssKb = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    sample.ms = double(run.wallUs) / 1e3;
+    sample.cpuMs = double(run.cpuUs) / 1e3;
+    sample.maxRssKb = run.maxRssKb;
+    sample.markMs = run.markWallUs < 0 ? -1 : double(run.markWallUs) / 1e3;
+    sample.markCpuMs = run.markCpuUs < 0 ? -1 : double(run.markCpuUs) / 1e3;
+    return run.exitCode == 0;
 }
 
 inline double Median(std::vector<double> values) {

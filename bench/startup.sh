@@ -3,8 +3,12 @@
 # lcl.chm and on the sample book, against a floor measured in the same run: the same toolkit
 # start that opens the book with CHMLib (enumerate, read the sitemap), shows an empty window of
 # the same size and exits (bench/startup_floor). Runs are interleaved in a random order each
-# round; medians of wall time and of CPU time (user and system: less moved by other loads on a
-# shared machine) and their ratios are printed. Target: at most 1.5x.
+# round. The timed moment is the line each program prints once its window is on show ("shown"),
+# which arrives through a pipe (bench/run_timed --marker): wall time from the spawn to that line,
+# and the processor time the program states on it (every thread). Whole processes, start to exit
+# (quillon then also draws and writes its picture), are printed beside. Medians of wall and CPU
+# time (CPU: less moved by other loads on a shared machine) and their ratios. Target: at most
+# 1.5x.
 #
 #     bench/startup.sh [BUILD_DIR] [ROUNDS]      (default build-release, 9 rounds)
 set -euo pipefail
@@ -28,39 +32,53 @@ trap 'rm -rf "$scratch"' EXIT
 # The program writes its association at start: keep it away from the user's folders.
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 
-declare -A times cpu
+declare -A times cpu mark markcpu
 run() { # name command...
     local name="$1"; shift
-    local wall used rss
+    local wall used rss markwall markused
     rm -f "$scratch/t"
-    "$timed" "$scratch/t" "$@" >/dev/null 2>&1 || { echo "startup.sh: $name failed: $*" >&2; exit 1; }
-    read -r wall used rss < "$scratch/t"
+    "$timed" --marker " shown " "$scratch/t" "$@" 2>/dev/null ||
+        { echo "startup.sh: $name failed: $*" >&2; exit 1; }
+    read -r wall used rss markwall markused < "$scratch/t"
+    if [ "$markwall" -lt 0 ] || [ "$markused" -lt 0 ]; then
+        echo "startup.sh: $name printed no \"shown\" line with its processor time: $*" >&2
+        exit 1
+    fi
     times[$name]+="$wall "
     cpu[$name]+="$used "
+    mark[$name]+="$markwall "
+    markcpu[$name]+="$markused "
 }
 cases=(quillon-lcl floor-lcl quillon-sample floor-sample)
 # One warm-up of each, not counted: the first run reads the files from disk.
 "$quillon" --screenshot "$scratch/w.png" "$lcl" >/dev/null 2>&1
-"$floor" "$scratch/w.png" "$lcl" >/dev/null 2>&1
+"$floor" "$lcl" >/dev/null 2>&1
 for ((r = 0; r < rounds; r++)); do
     for c in $(printf '%s\n' "${cases[@]}" | shuf); do
         case "$c" in
             quillon-lcl) run "$c" "$quillon" --screenshot "$scratch/q.png" "$lcl" ;;
-            floor-lcl) run "$c" "$floor" "$scratch/f.png" "$lcl" ;;
+            floor-lcl) run "$c" "$floor" "$lcl" ;;
             quillon-sample) run "$c" "$quillon" --screenshot "$scratch/q.png" "$sample" ;;
-            floor-sample) run "$c" "$floor" "$scratch/f.png" "$sample" ;;
+            floor-sample) run "$c" "$floor" "$sample" ;;
         esac
     done
 done
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-echo "medians of $rounds runs each, process start to exit (ms), wall and CPU:"
+ratios() { # label book quillon-values floor-values
+    local q f
+    q=$(echo "$3" | median)
+    f=$(echo "$4" | median)
+    awk -v l="$1" -v b="$2" -v q="$q" -v f="$f" 'BEGIN {
+        printf "  %-7s %-5s quillon %7.1f  floor %7.1f  ratio %.2fx\n", b, l, q / 1000, f / 1000, q / f }'
+}
+echo "medians of $rounds runs each (ms); process start to the window shown (the \"shown\" line):"
 for book in lcl sample; do
-    q=$(echo "${times[quillon-$book]}" | median)
-    f=$(echo "${times[floor-$book]}" | median)
-    qc=$(echo "${cpu[quillon-$book]}" | median)
-    fc=$(echo "${cpu[floor-$book]}" | median)
-    awk -v b="$book" -v q="$q" -v f="$f" -v qc="$qc" -v fc="$fc" 'BEGIN {
-        printf "  %-7s wall: quillon %7.1f  floor %7.1f  ratio %.2fx\n", b, q / 1000, f / 1000, q / f
-        printf "  %-7s cpu:  quillon %7.1f  floor %7.1f  ratio %.2fx\n", b, qc / 1000, fc / 1000, qc / fc }'
+    ratios wall: "$book" "${mark[quillon-$book]}" "${mark[floor-$book]}"
+    ratios cpu: "$book" "${markcpu[quillon-$book]}" "${markcpu[floor-$book]}"
+done
+echo "whole processes, start to exit (quillon also draws and writes its picture):"
+for book in lcl sample; do
+    ratios wall: "$book" "${times[quillon-$book]}" "${times[floor-$book]}"
+    ratios cpu: "$book" "${cpu[quillon-$book]}" "${cpu[floor-$book]}"
 done
 echo "load: $(uptime)"

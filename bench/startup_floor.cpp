@@ -1,18 +1,19 @@
 // The floor of `quillon --screenshot`: the least a windowed CHM reader does from process start to
-// a picture of its window. It starts the same toolkit, opens the book with CHMLib, enumerates
-// every entry and reads the sitemap (the opening benchmark's floor), shows an empty main window
-// of the same size, draws it into a PNG and exits.
+// its window on show. It starts the same toolkit, opens the book with CHMLib, enumerates every
+// entry and reads the sitemap (the opening benchmark's floor), shows an empty main window of the
+// same size, lets it be drawn, prints "floor: window shown" with its processor time so far (the
+// moment bench/run_timed --marker takes) and exits.
 //
-//     startup_floor FILE.png BOOK.chm
+//     startup_floor BOOK.chm
 #include <chm_lib.h>
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QPixmap>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <time.h>
 
 namespace {
 
@@ -36,12 +37,12 @@ int OnEntry(chmFile*, chmUnitInfo* unit, void* context) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: startup_floor FILE.png BOOK.chm\n", stderr);
+    if (argc != 2) {
+        std::fputs("usage: startup_floor BOOK.chm\n", stderr);
         return 2;
     }
     QApplication application(argc, argv);
-    chmFile* archive = chm_open(argv[2]);
+    chmFile* archive = chm_open(argv[1]);
     if (!archive)
         return 3;
     Listing listing;
@@ -55,12 +56,15 @@ int main(int argc, char** argv) {
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("floor"));
     window.resize(1000, 720);
+    // Shown and drawn as the program's own window is at start-up.
     window.show();
+    window.repaint();
     QApplication::processEvents();
-    const QPixmap picture = window.grab();
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    std::printf("floor: window shown (processor time %.1f ms), entries %lu, sitemap %lld bytes\n",
+                double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6, listing.entries, read);
+    std::fflush(stdout);
     chm_close(archive);
-    if (!picture.save(QString::fromLocal8Bit(argv[1]), "PNG"))
-        return 1;
-    std::printf("entries %lu, sitemap %lld bytes\n", listing.entries, read);
     return 0;
 }

@@ -44,6 +44,8 @@ CQuillonApp::CQuillonApp()
       m_quit([this](int exitCode) { RequestQuit(exitCode); }) {}
 
 CQuillonApp::~CQuillonApp() {
+    // A book opened ahead and never taken: its worker is waited for and the book closed.
+    m_pPreparedBook.reset();
     // The window and the document go first: nothing may write into the folder once it is emptied.
     // A book whose open failed is still held and refers to the contents view's tree.
     if (m_pDocManager)
@@ -52,6 +54,10 @@ CQuillonApp::~CQuillonApp() {
     CleanTempFolder(true);
     // A file that stayed keeps the folder; the next run finds it unlocked and empties it.
     ReleaseFolder();
+}
+
+void CQuillonApp::SetPreparedBook(std::unique_ptr<CPreparedBook> prepared) {
+    m_pPreparedBook = std::move(prepared);
 }
 
 void CQuillonApp::SetSleepFunction(SleepFunction sleep) {
@@ -241,6 +247,7 @@ bool CQuillonApp::StartUp(const QStringList& arguments) {
 
     // One document at a time, shown in the main frame with its three views.
     m_pDocument = std::make_unique<CQuillonDoc>();
+    m_pDocument->SetPreparedBook(std::move(m_pPreparedBook));
     m_pDocManager = std::make_unique<CDocumentFramework>(*m_pDocument);
     m_pDocManager->SetRecentFiles(m_pRecentFiles.get());
     m_pDocManager->SetInitialUpdate([this] {

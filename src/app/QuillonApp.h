@@ -11,6 +11,7 @@
 #include <memory>
 
 class CDocumentFramework;
+class CPreparedBook;
 class CQuillonDoc;
 class CRecentFileList;
 class QSettings;
@@ -66,6 +67,9 @@ public:
     bool QuitRequested() const { return m_bQuitRequested; }
     int ExitCode() const { return m_nExitCode; }
 
+    // A book opened ahead for the command line's book; the document gets it at start-up.
+    void SetPreparedBook(std::unique_ptr<CPreparedBook> prepared);
+
     // Opens the About box modally.
     void OnAppAbout();
 
@@ -107,6 +111,7 @@ private:
     bool m_bQuitRequested = false;
     int m_nExitCode = 0;
     std::unique_ptr<QSettings> m_pProfile;
+    std::unique_ptr<CPreparedBook> m_pPreparedBook;
     std::unique_ptr<CRecentFileList> m_pRecentFiles;
     std::unique_ptr<CQuillonDoc> m_pDocument;
     std::unique_ptr<CDocumentFramework> m_pDocManager;

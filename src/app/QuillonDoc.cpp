@@ -50,15 +50,21 @@ bool CQuillonDoc::LoadBook(const QString& path) {
     }
     topic->ClearImageCache();
 
-    m_book.reset(new (std::nothrow) CChmBook(contents->Tree(), contents->ItemListSlot()));
+    // The book named on the command line may have been opened while the program started. Any
+    // other case, a failure of that open included, opens here, and fails here the same way.
+    if (std::unique_ptr<CPreparedBook> prepared = std::move(m_preparedBook))
+        m_book = prepared->Take(path, contents->Tree(), contents->ItemListSlot());
     if (!m_book) {
-        AppServices().OutOfMemoryExit();
-        return false;
-    }
-    if (!m_book->Open(path)) {
-        ShowMessageBox(StringTable::LoadErrorText(path));
-        frame->UpdateCommandUI();
-        return false;
+        m_book.reset(new (std::nothrow) CChmBook(contents->Tree(), contents->ItemListSlot()));
+        if (!m_book) {
+            AppServices().OutOfMemoryExit();
+            return false;
+        }
+        if (!m_book->Open(path)) {
+            ShowMessageBox(StringTable::LoadErrorText(path));
+            frame->UpdateCommandUI();
+            return false;
+        }
     }
 
     frame->m_bBookOpen = true;

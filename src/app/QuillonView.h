@@ -42,6 +42,7 @@ public:
     void SetItemPicture(TocItemHandle item, int picture) override;
     // Also forgets the current item.
     void RemoveAllItems() override;
+    CContentsModel* ItemModel() override { return m_pModel; }
 
     // First update, once: pictures, buttons and lines, and the topic view from the main frame
     // unless SetTopicView gave one. Shows the items added so far.

@@ -70,7 +70,7 @@ void FillUnitInfo(const ChmEntry& entry, chmUnitInfo& unit) {
 } // namespace
 
 CChmBook::CChmBook(IContentsTree& contentsTree, std::unique_ptr<TocItemList>& itemListSlot)
-    : m_contentsTree(contentsTree), m_itemListSlot(itemListSlot) {}
+    : m_contentsTree(&contentsTree), m_itemListSlot(&itemListSlot) {}
 
 CChmBook::~CChmBook() {
     if (!m_closed)
@@ -104,12 +104,12 @@ bool CChmBook::Open(const QString& path) {
         const bool read = ReadContentsText(text) == EReadResult::kOk;
         if (!read)
             m_hasContents = false;
-        m_itemListSlot = std::make_unique<TocItemList>();
+        *m_itemListSlot = std::make_unique<TocItemList>();
         if (read && !ParseContents(text.get())) {
             m_hasContents = false;
             // A book without contents shows no half-built tree.
-            m_contentsTree.RemoveAllItems();
-            m_itemListSlot->clear();
+            m_contentsTree->RemoveAllItems();
+            (*m_itemListSlot)->clear();
         }
     }
 
@@ -403,7 +403,7 @@ QString CChmBook::EntryName(const QByteArray& path) const {
 
 void CChmBook::Close() {
     if (m_hasContents)
-        m_contentsTree.RemoveAllItems();
+        m_contentsTree->RemoveAllItems();
     m_hasContents = false;
     if (m_styleSheetsExtracted)
         RemoveStyleSheets();
@@ -421,7 +421,7 @@ void CChmBook::Close() {
         chm_close(m_archive);
         m_archive = nullptr;
     }
-    if (m_itemListSlot)
-        m_itemListSlot.reset();
+    if (*m_itemListSlot)
+        m_itemListSlot->reset();
     m_closed = true;
 }

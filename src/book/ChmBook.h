@@ -38,6 +38,12 @@ public:
 
     // True when the archive could be opened, whatever else it lacks.
     bool Open(const QString& path);
+    // Moves the book over to another contents tree and item list slot, which take over the items
+    // and list of the ones it had (see CPreparedBook).
+    void RebindContents(IContentsTree& contentsTree, std::unique_ptr<TocItemList>& itemListSlot) {
+        m_contentsTree = &contentsTree;
+        m_itemListSlot = &itemListSlot;
+    }
     // Reads the whole entry into a new buffer, with a zero byte behind it when addNul is set.
     // A zero-length entry reads as empty data with success.
     EReadResult Read(const ChmEntry* entry, ReadBuffer& buffer, bool addNul);
@@ -87,9 +93,9 @@ public:
     bool m_closed = false;
     const ChmEntry* m_contentsEntry = nullptr;
     const ChmEntry* m_systemEntry = nullptr;
-    IContentsTree& m_contentsTree;
+    IContentsTree* m_contentsTree; // never null
     QString m_defaultTopic;
-    std::unique_ptr<TocItemList>& m_itemListSlot;
+    std::unique_ptr<TocItemList>* m_itemListSlot; // never null
     bool m_upperCaseObjectEnd = true;
 
 private:

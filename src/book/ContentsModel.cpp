@@ -118,6 +118,20 @@ TocItemHandle CContentsModel::AddItem(const QString& text, TocItemHandle parent)
     return TocItemHandle(m_count);
 }
 
+bool CContentsModel::TakeItems(CContentsModel& source) {
+    if (&source == this || m_count != 0 || m_published != 0 || source.m_published != 0)
+        return false;
+    // Nothing of this model's is published, so no view knows any of it.
+    std::swap(m_chunks, source.m_chunks);
+    std::swap(m_count, source.m_count);
+    std::swap(m_text, source.m_text);
+    std::swap(m_paths, source.m_paths);
+    std::swap(m_rootCount, source.m_rootCount);
+    if (m_count != 0)
+        emit ItemsPending();
+    return true;
+}
+
 void CContentsModel::SetItemPath(TocItemHandle item, QByteArray path) {
     if (!IsItem(item))
         return;

@@ -38,6 +38,13 @@ public:
     void SetItemPath(TocItemHandle item, QByteArray path) override;
     void SetItemPicture(TocItemHandle item, int picture) override;
     void RemoveAllItems() override;
+    CContentsModel* ItemModel() override { return this; }
+
+    // Takes over every item of source, which is left empty, with the same handles; as many
+    // allocations as the items took, nothing copied. Only an empty model takes items, and only
+    // from a model that published none: false leaves both as they were. Signals as the first
+    // AddItem would (ItemsPending) when there are items.
+    bool TakeItems(CContentsModel& source);
 
     // Items added so far, published or not.
     qsizetype Count() const { return qsizetype(m_count); }

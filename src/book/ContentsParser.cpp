@@ -161,12 +161,12 @@ bool ReadItem(CChmBook& book, const char* p, const char* objectEnd, const char* 
         if (nameLength == kNameParam) {
             const QString text =
                 DecodeEntities(book.CodePage().ToWide(value, std::min(valueLength, kMaxValue)));
-            const TocItemHandle item = book.m_contentsTree.AddItem(text, parent);
+            const TocItemHandle item = book.m_contentsTree->AddItem(text, parent);
             if (item == 0) {
                 AppServices().OutOfMemoryExit();
                 return false;
             }
-            if (TocItemList* list = book.m_itemListSlot.get())
+            if (TocItemList* list = book.m_itemListSlot->get())
                 list->push_back(item);
             current = item;
         } else if (nameLength == kLocalParam) {
@@ -175,19 +175,19 @@ bool ReadItem(CChmBook& book, const char* p, const char* objectEnd, const char* 
                 QByteArray path(length + 1, Qt::Uninitialized);
                 path[0] = '/';
                 std::memcpy(path.data() + 1, value, size_t(length));
-                book.m_contentsTree.SetItemPath(current, std::move(path));
+                book.m_contentsTree->SetItemPath(current, std::move(path));
             }
         } else {
             pictureMet = true;
             if (current != 0) {
                 const long long n = ReadDecimal(value, std::min(valueLength, kMaxValue));
-                book.m_contentsTree.SetItemPicture(current, PictureForImageNumber(n));
+                book.m_contentsTree->SetItemPicture(current, PictureForImageNumber(n));
             }
         }
         cur = next;
     }
     if (!pictureMet && depth > 0 && current != 0)
-        book.m_contentsTree.SetItemPicture(current, kNestedItemPicture);
+        book.m_contentsTree->SetItemPicture(current, kNestedItemPicture);
     return true;
 }
 
@@ -215,9 +215,9 @@ bool CChmBook::ParseContents(const char* text) {
     if (!list)
         return false;
 
-    if (!m_itemListSlot) {
-        m_itemListSlot.reset(new (std::nothrow) TocItemList);
-        if (!m_itemListSlot) {
+    if (!*m_itemListSlot) {
+        m_itemListSlot->reset(new (std::nothrow) TocItemList);
+        if (!*m_itemListSlot) {
             AppServices().OutOfMemoryExit();
             return false;
         }

@@ -10,6 +10,8 @@
 using TocItemHandle = std::uintptr_t;
 inline constexpr TocItemHandle kTocRoot = ~TocItemHandle(0);
 
+class CContentsModel;
+
 // Every contents item handle in contents-file order.
 using TocItemList = std::vector<TocItemHandle>;
 
@@ -25,4 +27,7 @@ public:
     virtual void SetItemPicture(TocItemHandle item, int picture) = 0;
     // Deletes every item with its path.
     virtual void RemoveAllItems() = 0;
+    // The item model that holds this tree's items, when there is one (it can take over the items
+    // of a tree filled elsewhere); null otherwise.
+    virtual CContentsModel* ItemModel() { return nullptr; }
 };

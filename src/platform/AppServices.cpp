@@ -21,13 +21,20 @@ public:
 
 CFallbackServices g_fallback;
 IAppServices* g_appServices = nullptr;
+thread_local IAppServices* t_threadServices = nullptr;
 
 } // namespace
 
 IAppServices& AppServices() {
+    if (t_threadServices)
+        return *t_threadServices;
     return g_appServices ? *g_appServices : g_fallback;
 }
 
 IAppServices* SetAppServices(IAppServices* services) {
     return std::exchange(g_appServices, services);
+}
+
+IAppServices* SetThreadAppServices(IAppServices* services) {
+    return std::exchange(t_threadServices, services);
 }

@@ -15,8 +15,13 @@ public:
     virtual void OutOfMemoryExit() = 0;
 };
 
-// The services in force (never null: a fallback reports to stderr and uses the system temp path).
+// The services in force (never null: a fallback reports to stderr and uses the system temp path):
+// those installed for the calling thread, else those installed for all threads.
 IAppServices& AppServices();
 // Installs services (not owned) and returns the ones they replace; nullptr restores the fallback.
 // Install through CScopedInstall<SetAppServices> so the previous services come back.
 IAppServices* SetAppServices(IAppServices* services);
+// Installs services (not owned) for the calling thread alone, ahead of those installed for all,
+// and returns the ones they replace; nullptr removes them. A worker thread uses this so that the
+// application's services, which act on the window, are never reached from it.
+IAppServices* SetThreadAppServices(IAppServices* services);

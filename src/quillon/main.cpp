@@ -5,6 +5,7 @@
 #include "app/QuillonApp.h"
 #include "app/ToolbarIcons.h"
 #include "book/ContentsModel.h"
+#include "book/PreparedBook.h"
 #include "display/HtmlView.h"
 #include "platform/MessageBox.h"
 
@@ -15,9 +16,11 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <clocale>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -54,6 +57,14 @@ double MillisecondsSinceProcessStart() {
         return -1;
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
     return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startTicks / ticksPerSecond) * 1000.0;
+}
+
+// Processor time of the whole process so far (every thread, also those that have ended).
+double ProcessorMilliseconds() {
+    timespec used{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0)
+        return -1;
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
 }
 
 // Items of the contents that the contents view can show (all of them once the tree is filled).
@@ -103,9 +114,20 @@ int main(int argc, char** argv) {
     if (!screenshot.isEmpty() && !HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // The book named on the command line opens on a worker thread while the toolkit starts and
+    // the window is made; the document takes it when it opens that file. The locale is set first,
+    // as the application object would, so that the worker converts text as the open would after
+    // it, and so that the worker never runs beside a change of it.
+    std::unique_ptr<CPreparedBook> prepared;
+    if (rest.size() == 1 && (!rest[0].startsWith(u'-') || rest[0] == QLatin1String("-"))) {
+        std::setlocale(LC_ALL, "");
+        prepared = std::make_unique<CPreparedBook>(rest[0]);
+    }
+
     QApplication application(argc, argv);
     QApplication::setWindowIcon(ApplicationIcon());
     CQuillonApp app;
+    app.SetPreparedBook(std::move(prepared));
 
     if (screenshot.isEmpty()) {
         SetMessageBoxHandler([](const QString& text) {
@@ -125,19 +147,23 @@ int main(int argc, char** argv) {
         return app.QuitRequested() ? app.ExitCode() : 1;
     CMainFrame* frame = app.MainFrame();
     QApplication::processEvents();
-    // Drawing the window lays the topic out, with every picture it asks for.
-    const QPixmap picture = frame->grab();
+    // The window is on show and drawn, its page laid out and its tree filled: the moment the
+    // line below reports, printed before the picture is taken and written so that writing it
+    // does not count.
     const double shownMs = MillisecondsSinceProcessStart();
     if (app.QuitRequested())
         return app.ExitCode();
+    std::printf("quillon: %s shown %.0f ms after the process started (processor time %.1f ms), "
+                "%lld contents items in the tree; writing the picture to %s\n",
+                rest.isEmpty() ? "window" : "default topic", shownMs, ProcessorMilliseconds(),
+                ContentsItemsInView(*frame), screenshot.toLocal8Bit().constData());
+    std::fflush(stdout);
+    // Drawing the window again into the picture, with every image the page asks for.
+    const QPixmap picture = frame->grab();
     if (!picture.save(screenshot, "PNG")) {
         std::fprintf(stderr, "quillon: cannot write %s\n", screenshot.toLocal8Bit().constData());
         return 1;
     }
-    std::printf("quillon: %s shown %.0f ms after the process started, %lld contents items in "
-                "the tree; picture in %s\n",
-                rest.isEmpty() ? "window" : "default topic", shownMs, ContentsItemsInView(*frame),
-                screenshot.toLocal8Bit().constData());
     frame->close();
     return 0;
 }

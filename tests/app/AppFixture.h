@@ -5,6 +5,7 @@
 #include "app/QuillonApp.h"
 #include "app/QuillonDoc.h"
 #include "app/QuillonView.h"
+#include "book/PreparedBook.h"
 #include "display/HtmlView.h"
 #include "display/TextBrowserHtmlControl.h"
 #include "platform/DocumentFramework.h"
@@ -92,6 +93,8 @@ protected:
     // Makes the application object and runs its start-up with arguments.
     bool Start(const QStringList& arguments = {}) {
         m_app = std::make_unique<CQuillonApp>();
+        if (m_prepared)
+            m_app->SetPreparedBook(std::move(m_prepared));
         if (m_bRealViews) {
             // The document exists once the start-up runs, before the frame makes its views.
             FrameViews views;
@@ -143,6 +146,8 @@ protected:
     // The program's own views: splash, contents tree, and the topic view on the real control.
     bool m_bRealViews = false;
     CTextBrowserHtmlControl* m_html = nullptr; // with m_bRealViews, owned by the topic view
+    // A book opened ahead, handed to the application before its start-up.
+    std::unique_ptr<CPreparedBook> m_prepared;
     CFakeContentsView* m_contents = nullptr; // owned by the frame
     CQuillonView* m_tree = nullptr;          // owned by the frame, with m_bRealContentsView
     CHtmlVIew* m_topic = nullptr;            // owned by the frame

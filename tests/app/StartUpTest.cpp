@@ -201,6 +201,109 @@ TEST_F(AppFixture, CommandLineBookThatFailsEndsTheStartUp) {
     EXPECT_FALSE(QFileInfo::exists(temp));
 }
 
+// A book with contents and a style sheet, titled title.
+QString BookWithContents(const QTemporaryDir& dir, const QByteArray& name, const QByteArray& title) {
+    CChmWriter writer;
+    writer.AddFile("/#SYSTEM",
+                   CSystemFileBuilder().AddText(2, "a.htm").AddText(3, title).Bytes());
+    writer.AddFile("/toc.hhc", "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" "
+                               "value=\"" + title + " A\"><param name=\"Local\" value=\"a.htm\">"
+                               "</OBJECT><UL><LI><OBJECT type=\"text/sitemap\"><param "
+                               "name=\"Name\" value=\"" + title + " B\"><param name=\"Local\" "
+                               "value=\"b.htm\"></OBJECT></UL></UL>");
+    writer.AddFile("/a.htm", "<html><body>a</body></html>");
+    writer.AddFile("/b.htm", "<html><body>b</body></html>");
+    writer.AddFile("/look.css", "body { color: blue }");
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    return writer.WriteTo(path) ? path : QString();
+}
+
+// What the window shows of a book after start-up, with the steps the topic view took.
+QStringList WindowState(CMainFrame& frame, CQuillonView& tree, const CRecordingHtmlControl& control,
+                        const CMessageBoxRecorder& boxes, const QString& tempFolder) {
+    QStringList state;
+    state << "title " + frame.windowTitle() << QStringLiteral("open %1").arg(frame.m_bBookOpen);
+    tree.ShowItems();
+    for (TocItemHandle item = 1; tree.Model().IsItem(item); ++item)
+        state << QStringLiteral("item %1 %2 %3")
+                     .arg(tree.Model().Text(item), QString::fromUtf8(tree.Model().Path(item)))
+                     .arg(tree.Model().Depth(item));
+    state << QStringLiteral("published %1").arg(tree.Model().PublishedCount());
+    for (const HtmlControlMessage& message : control.Messages())
+        state << QStringLiteral("control %1 %2 %3 %4")
+                     .arg(message.msg)
+                     .arg(message.wParam)
+                     .arg(message.value)
+                     .arg(QString(message.url).replace(tempFolder, "<temp>"));
+    state << "boxes " + boxes.Texts().join('|');
+    QStringList files = QDir(tempFolder).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(".lock");
+    state << "temp " + files.join('|');
+    return state;
+}
+
+TEST_F(AppFixture, CommandLineBookOpenedAheadShowsAsTheOpenItReplaces) {
+    QTemporaryDir dir;
+    const QString book = BookWithContents(dir, "book.chm", "Ahead");
+    ASSERT_FALSE(book.isEmpty());
+    m_bRealContentsView = true;
+    ASSERT_TRUE(Start({book}));
+    const QStringList plain = WindowState(*Frame(), *m_tree, m_control, m_boxes, m_app->m_tempFolder);
+    m_app.reset();
+    m_control.Clear();
+
+    m_prepared = std::make_unique<CPreparedBook>(book);
+    ASSERT_TRUE(Start({book}));
+    EXPECT_FALSE(Doc()->HasPreparedBook());
+    EXPECT_EQ(WindowState(*Frame(), *m_tree, m_control, m_boxes, m_app->m_tempFolder), plain);
+    EXPECT_TRUE(plain.contains("item Ahead B /b.htm 1")) << plain.join('\n').toStdString();
+}
+
+TEST_F(AppFixture, CommandLineBookOpenedAheadIsTheOneShown) {
+    QTemporaryDir dir;
+    const QString book = BookWithContents(dir, "book.chm", "Ahead");
+    ASSERT_FALSE(book.isEmpty());
+    m_prepared = std::make_unique<CPreparedBook>(book);
+    m_prepared->Wait();
+    // Replaced once opened ahead: an open at start-up would fail on what is there now.
+    WriteText(dir.filePath("junk"), "not a book");
+    ASSERT_TRUE(QFile::remove(book));
+    ASSERT_TRUE(QFile::rename(dir.filePath("junk"), book));
+    m_bRealContentsView = true;
+    ASSERT_TRUE(Start({book}));
+    EXPECT_EQ(Frame()->windowTitle(), "Ahead");
+    EXPECT_EQ(m_boxes.Texts(), QStringList());
+    m_tree->ShowItems();
+    EXPECT_EQ(m_tree->Model().PublishedCount(), 2);
+}
+
+TEST_F(AppFixture, BookOpenedAheadForAnotherFileIsNotShown) {
+    QTemporaryDir dir;
+    const QString ahead = BookWithContents(dir, "ahead.chm", "Ahead");
+    const QString named = BookWithContents(dir, "named.chm", "Named");
+    ASSERT_FALSE(ahead.isEmpty());
+    ASSERT_FALSE(named.isEmpty());
+    m_prepared = std::make_unique<CPreparedBook>(ahead);
+    m_bRealContentsView = true;
+    ASSERT_TRUE(Start({named}));
+    EXPECT_EQ(Frame()->windowTitle(), "Named");
+    EXPECT_FALSE(Doc()->HasPreparedBook());
+    m_tree->ShowItems();
+    ASSERT_EQ(m_tree->Model().PublishedCount(), 2);
+    EXPECT_EQ(m_tree->Model().Text(1), "Named A");
+}
+
+TEST_F(AppFixture, CommandLineBookThatFailsAheadFailsAsBefore) {
+    const QString junk = m_home.Path("junk.chm");
+    WriteText(junk, "not a book");
+    m_prepared = std::make_unique<CPreparedBook>(junk);
+    EXPECT_FALSE(Start({junk}));
+    EXPECT_EQ(m_boxes.Texts(), QStringList{"Error while loading : " + junk});
+    const QString temp = m_app->m_tempFolder;
+    m_app.reset();
+    EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
 TEST_F(AppFixture, TempFolderIsGoneAfterShutdown) {
     QTemporaryDir dir;
     const QString book = SmallBook(dir);
