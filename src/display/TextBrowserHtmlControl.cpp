@@ -228,6 +228,10 @@ void CTextBrowserHtmlControl::ShowPage(const QString& path, const QString& ancho
         built->setDefaultFont(PageFont(m_nTextSize));
         ScaleGivenFontSizes(built);
     }
+    // A document without a page size is not laid out: its layout, made here to take the picture
+    // handler, would otherwise lay the whole page out at once at no width limit, only for the
+    // browser to lay it out again at its own width when it takes the document.
+    built->setPageSize(QSizeF(0, 0));
     built->documentLayout()->registerHandler(QTextFormat::ImageObject, this);
     // The browser's first document belongs to its text control, which deletes it itself when
     // it is replaced; the ones built here belong to this control.
