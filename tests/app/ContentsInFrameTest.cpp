@@ -148,7 +148,7 @@ TEST_F(ContentsInFrame, ClosingTheBookEmptiesTheTree) {
 }
 
 // The large real book from end to end in the program's own window: open, the first contents entry
-// tapped in the tree, a search result from the search dialog, Back. At each step: the view on
+// tapped in the tree, a search result from the search dialog, Back (twice). At each step: the view on
 // show, the caption, the topic, the page the control shows, and the history buttons.
 TEST_F(AppFixture, LclFromOpenToBack) {
     const QString lcl = QStringLiteral(QUILLON_LCL_CHM);
@@ -245,7 +245,10 @@ TEST_F(AppFixture, LclFromOpenToBack) {
         << result.toStdString() << " " << chosen.toStdString();
     expectShown("search result", result, true, false);
 
-    // Back shows the first entry again, with the search result ahead.
+    // Back shows the first entry again, with the search result ahead; once more, the default
+    // topic, the start of the history.
     EXPECT_TRUE(frame.OnCommand(kCmdBack));
     expectShown("Back", firstTopic, true, true);
+    EXPECT_TRUE(frame.OnCommand(kCmdBack));
+    expectShown("Back again", defaultTopic, false, true);
 }
