@@ -9,17 +9,38 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <new>
+#include <utility>
 
 namespace {
 
-// The wait cursor for the length of a scope.
+// The wait cursor for the length of a scope. A message shown meanwhile waits for the user, not
+// for the program: the usual pointer comes back while the box is up.
 class CWaitCursor {
 public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    CWaitCursor()
+        : m_previousHandler(SetMessageBoxHandler([this](const QString& text) { ShowBox(text); })) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CWaitCursor() {
+        QGuiApplication::restoreOverrideCursor();
+        SetMessageBoxHandler(std::move(m_previousHandler));
+    }
     CWaitCursor(const CWaitCursor&) = delete;
     CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    void ShowBox(const QString& text) {
+        QGuiApplication::restoreOverrideCursor();
+        if (m_previousHandler)
+            m_previousHandler(text);
+        else
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+
+    MessageBoxHandler m_previousHandler;
 };
 
 } // namespace

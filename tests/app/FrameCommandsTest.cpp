@@ -1,4 +1,6 @@
 #include "app/SearchDlg.h"
+#include "platform/MessageBox.h"
+#include "platform/ScopedInstall.h"
 #include "support/ChmWriter.h"
 #include "support/ChmcmdBook.h"
 #include "support/ForwardingFileSystem.h"
@@ -10,6 +12,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -444,6 +447,25 @@ TEST_F(AppFixture, FailedOpenAfterAGoodOneLeavesNoBook) {
     EXPECT_TRUE(frame.m_bBookOpen);
     EXPECT_EQ(m_contents->m_tree.Count(), items);
     EXPECT_TRUE(m_boxes.Texts().isEmpty());
+}
+
+// A message shown while a book opens waits for the user: the box comes with the usual pointer,
+// and the wait cursor is gone once the open is over.
+TEST_F(AppFixture, MessagesWhileABookOpensComeWithoutTheWaitCursor) {
+    const QString junk = m_home.Path("junk.chm");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a help book");
+    }
+    ASSERT_TRUE(Start());
+    QList<bool> waiting;
+    CScopedInstall<SetMessageBoxHandler> boxes([&](const QString&) {
+        waiting.append(QGuiApplication::overrideCursor() != nullptr);
+    });
+    EXPECT_FALSE(Open(junk));
+    EXPECT_EQ(waiting, QList<bool>{false});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 // The pages seen in the first book refer to its entries, which go with it: after a failed open
