@@ -119,4 +119,9 @@ inline QString Build(const QString& folder) {
     return book;
 }
 
+// The book named on the command line, else the generated one (built on first use).
+inline QString GivenOrBuilt(const QString& given) {
+    return given.isEmpty() ? Build(QStringLiteral(QUILLON_BENCH_DATA "/bigbook")) : given;
+}
+
 } // namespace bigbook

@@ -22,9 +22,7 @@ using Sample = bench::ProcessSample;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const auto [runs, givenBook] = bench::ParseBookRunOptions(21);
-    QString book = givenBook;
-    if (book.isEmpty())
-        book = bigbook::Build(QStringLiteral(QUILLON_BENCH_DATA "/bigbook"));
+    const QString book = bigbook::GivenOrBuilt(givenBook);
     if (book.isEmpty())
         return 1;
     const std::string path = book.toStdString();

@@ -37,9 +37,7 @@ long long ItemsInTree(const QString& outputPath) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const auto [runs, givenBook] = bench::ParseBookRunOptions(9);
-    QString book = givenBook;
-    if (book.isEmpty())
-        book = bigbook::Build(QStringLiteral(QUILLON_BENCH_DATA "/bigbook"));
+    const QString book = bigbook::GivenOrBuilt(givenBook);
     if (book.isEmpty())
         return 1;
     QTemporaryDir scratch;

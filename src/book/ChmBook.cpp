@@ -243,11 +243,13 @@ void CChmBook::ChooseCodePage() {
     m_codePage.SetName(name);
 }
 
-EReadResult CChmBook::Read(const ChmEntry* entry, ReadBuffer& buffer, bool addNul) {
-    if (!entry)
-        return EReadResult::kDamaged;
+bool CChmBook::CanRead(const ChmEntry* entry) const {
     // A damaged archive can claim any length; such a claim is not allocated.
-    if (entry->length > 0 && (!m_archive || !FitsItsSection(*entry)))
+    return entry && (entry->length == 0 || (m_archive && FitsItsSection(*entry)));
+}
+
+EReadResult CChmBook::Read(const ChmEntry* entry, ReadBuffer& buffer, bool addNul) {
+    if (!CanRead(entry))
         return EReadResult::kDamaged;
     const size_t size = size_t(entry->length) + (addNul ? 1 : 0);
     char* data = new (std::nothrow) char[size];
@@ -264,7 +266,7 @@ EReadResult CChmBook::Read(const ChmEntry* entry, ReadBuffer& buffer, bool addNu
 
 EReadResult CChmBook::ReadContentsText(LargeBlockPtr<char>& text) {
     const ChmEntry* entry = m_contentsEntry;
-    if (!entry || (entry->length > 0 && (!m_archive || !FitsItsSection(*entry))))
+    if (!CanRead(entry))
         return EReadResult::kDamaged;
     text.reset(static_cast<char*>(AllocateLargeBlock(size_t(entry->length) + 1)));
     if (!text) {

@@ -107,6 +107,9 @@ private:
     // Whether the entry's declared extent lies inside its content section.
     bool FitsItsSection(const ChmEntry& entry) const;
     bool FitsItsSection(int32_t space, uint64_t start, uint64_t length) const;
+    // Whether the entry is there and its declared extent can be read, before anything is
+    // allocated for it.
+    bool CanRead(const ChmEntry* entry) const;
     // The contents entry with a zero byte behind it, in a large block (see LargeBlock.h).
     EReadResult ReadContentsText(LargeBlockPtr<char>& text);
     // Reads the whole entry into data, which has room for it.

@@ -10,11 +10,9 @@
 #include <new>
 #include <utility>
 
-
 namespace {
 
 constexpr size_t kMaxItems = std::numeric_limits<std::uint32_t>::max() - 1;
-constexpr size_t kHugePage = kHugePageSize;
 
 char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -54,7 +52,7 @@ const T* CContentsModel::CPool<T>::Store(const T* data, size_t length) {
         m_free = static_cast<T*>(m_blocks.back().get());
         m_room = bytes / sizeof(T);
         // A pool past its first two blocks belongs to a large book: straight to huge pages.
-        m_nextBytes = m_nextBytes >= (size_t(128) << 10) ? kHugePage : m_nextBytes * 2;
+        m_nextBytes = m_nextBytes >= (size_t(128) << 10) ? kHugePageSize : m_nextBytes * 2;
     }
     T* stored = m_free;
     std::memcpy(stored, data, length * sizeof(T));

@@ -26,6 +26,14 @@
 
 namespace {
 
+// A file named like a book that is none; its path, or empty when it could not be written.
+QString WriteNotABook(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("this is not a help book") <= 0)
+        return QString();
+    return path;
+}
+
 const int kAllCommands[] = {
     kCmdFileOpen,       kCmdRecentFile,    kCmdAbout,         kCmdExit,
     kCmdContentsRadio,  kCmdTextRadio,     kCmdSearchMenu,    kCmdSearchButton,
@@ -193,12 +201,8 @@ TEST_F(AppFixture, EveryCommandFollowsItsEnableRuleInEachState) {
     writer.AddFile("/a.htm", "<html><body>a</body></html>");
     const QString withoutContents = dir.filePath("nocontents.chm");
     ASSERT_TRUE(writer.WriteTo(withoutContents));
-    const QString junk = m_home.Path("junk.chm");
-    {
-        QFile f(junk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("this is not a help book");
-    }
+    const QString junk = WriteNotABook(m_home.Path("junk.chm"));
+    ASSERT_FALSE(junk.isEmpty());
     ASSERT_TRUE(Start());
     CMainFrame& frame = *Frame();
     const int recentIds[] = {kCmdRecentFile, kCmdRecentFile + 1, kCmdRecentFile + 2,
@@ -408,12 +412,8 @@ TEST_F(AppFixture, DefaultTopicThatCannotBeReadReportsItAndTheBookStaysOpen) {
 TEST_F(AppFixture, FailedOpenAfterAGoodOneLeavesNoBook) {
     CompiledBook book;
     ASSERT_FALSE(book.path.isEmpty());
-    const QString junk = m_home.Path("junk.chm");
-    {
-        QFile f(junk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("this is not a help book");
-    }
+    const QString junk = WriteNotABook(m_home.Path("junk.chm"));
+    ASSERT_FALSE(junk.isEmpty());
     ASSERT_TRUE(Start({book.path}));
     CMainFrame& frame = *Frame();
     const HtmlControlMessage* before = m_control.Last(kHtmlNavigate);
@@ -452,12 +452,8 @@ TEST_F(AppFixture, FailedOpenAfterAGoodOneLeavesNoBook) {
 // A message shown while a book opens waits for the user: the box comes with the usual pointer,
 // and the wait cursor is gone once the open is over.
 TEST_F(AppFixture, MessagesWhileABookOpensComeWithoutTheWaitCursor) {
-    const QString junk = m_home.Path("junk.chm");
-    {
-        QFile f(junk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("this is not a help book");
-    }
+    const QString junk = WriteNotABook(m_home.Path("junk.chm"));
+    ASSERT_FALSE(junk.isEmpty());
     ASSERT_TRUE(Start());
     QList<bool> waiting;
     CScopedInstall<SetMessageBoxHandler> boxes([&](const QString&) {
@@ -474,12 +470,8 @@ TEST_F(AppFixture, MessagesWhileABookOpensComeWithoutTheWaitCursor) {
 TEST_F(AppFixture, FailedOpenAfterAGoodOneForgetsThePagesOfTheFirstBook) {
     CompiledBook book;
     ASSERT_FALSE(book.path.isEmpty());
-    const QString junk = m_home.Path("junk.chm");
-    {
-        QFile f(junk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("this is not a help book");
-    }
+    const QString junk = WriteNotABook(m_home.Path("junk.chm"));
+    ASSERT_FALSE(junk.isEmpty());
     ASSERT_TRUE(Start({book.path}));
     CMainFrame& frame = *Frame();
     m_control.RaiseLink("fruit/apples.htm");
