@@ -10,6 +10,10 @@
 # time (CPU: less moved by other loads on a shared machine) and their ratios. Target: at most
 # 1.5x.
 #
+# For reference, a third program is timed beside them: the floor whose window holds a bare
+# QTextBrowser showing the same default page with its style sheet (startup_floor --page), i.e.
+# what the toolkit alone costs to show that page. Quillon is compared with it too.
+#
 #     bench/startup.sh [BUILD_DIR] [ROUNDS]      (default build-release, 9 rounds)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,7 +53,7 @@ run() { # name command...
     mark[$name]+="$markwall "
     markcpu[$name]+="$markused "
 }
-cases=(quillon-lcl floor-lcl quillon-sample floor-sample)
+cases=(quillon-lcl floor-lcl page-lcl quillon-sample floor-sample page-sample)
 # One warm-up of each, not counted: the first run reads the files from disk.
 "$quillon" --screenshot "$scratch/w.png" "$lcl" >/dev/null 2>&1
 "$floor" "$lcl" >/dev/null 2>&1
@@ -60,22 +64,35 @@ for ((r = 0; r < rounds; r++)); do
             floor-lcl) run "$c" "$floor" "$lcl" ;;
             quillon-sample) run "$c" "$quillon" --screenshot "$scratch/q.png" "$sample" ;;
             floor-sample) run "$c" "$floor" "$sample" ;;
+            page-lcl) run "$c" "$floor" --page /index.html --css /fpdoc.css "$lcl" ;;
+            page-sample) run "$c" "$floor" --page /index.html --css /guide.css "$sample" ;;
         esac
     done
 done
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-ratios() { # label book quillon-values floor-values
+ratios() { # label book values against-values [name against-name]
     local q f
     q=$(echo "$3" | median)
     f=$(echo "$4" | median)
-    awk -v l="$1" -v b="$2" -v q="$q" -v f="$f" 'BEGIN {
-        printf "  %-7s %-5s quillon %7.1f  floor %7.1f  ratio %.2fx\n", b, l, q / 1000, f / 1000, q / f }'
+    awk -v l="$1" -v b="$2" -v q="$q" -v f="$f" -v qn="${5:-quillon}" -v fn="${6:-floor}" 'BEGIN {
+        printf "  %-7s %-5s %s %7.1f  %s %7.1f  ratio %.2fx\n", b, l, qn, q / 1000, fn, f / 1000, q / f }'
 }
 echo "medians of $rounds runs each (ms); process start to the window shown (the \"shown\" line):"
 for book in lcl sample; do
     ratios wall: "$book" "${mark[quillon-$book]}" "${mark[floor-$book]}"
     ratios cpu: "$book" "${markcpu[quillon-$book]}" "${markcpu[floor-$book]}"
 done
+echo "the same moment against the floor showing the default page in a bare QTextBrowser:"
+for book in lcl sample; do
+    ratios wall: "$book" "${mark[quillon-$book]}" "${mark[page-$book]}" quillon "bare page"
+    ratios cpu: "$book" "${markcpu[quillon-$book]}" "${markcpu[page-$book]}" quillon "bare page"
+done
+echo "  (the bare page's floor against the empty one:"
+for book in lcl sample; do
+    ratios wall: "$book" "${mark[page-$book]}" "${mark[floor-$book]}" "bare page"
+    ratios cpu: "$book" "${markcpu[page-$book]}" "${markcpu[floor-$book]}" "bare page"
+done
+echo "  )"
 echo "whole processes, start to exit (quillon also draws and writes its picture):"
 for book in lcl sample; do
     ratios wall: "$book" "${times[quillon-$book]}" "${times[floor-$book]}"

@@ -4,11 +4,18 @@
 // same size, lets it be drawn, prints "floor: window shown" with its processor time so far (the
 // moment bench/run_timed --marker takes) and exits.
 //
+// With --page, the window instead holds a bare QTextBrowser showing one page of the book (given
+// its style sheet, no pictures), laid out at the window's size: what the toolkit alone costs to
+// show that page, which no reader built on it can go below.
+//
 //     startup_floor BOOK.chm
+//     startup_floor --page PAGE [--css STYLESHEET] BOOK.chm
 #include <chm_lib.h>
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QString>
+#include <QTextBrowser>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,15 +41,36 @@ int OnEntry(chmFile*, chmUnitInfo* unit, void* context) {
     return CHM_ENUMERATOR_CONTINUE;
 }
 
+// The whole of one archive entry as text; empty when it is missing.
+QString ReadEntry(chmFile* archive, const char* path) {
+    chmUnitInfo unit{};
+    if (!path || chm_resolve_object(archive, path, &unit) != CHM_RESOLVE_SUCCESS)
+        return QString();
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[unit.length + 1]);
+    const LONGINT64 read = chm_retrieve_object(archive, &unit, bytes.get(), 0, LONGINT64(unit.length));
+    return QString::fromUtf8(reinterpret_cast<const char*>(bytes.get()), int(read > 0 ? read : 0));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: startup_floor BOOK.chm\n", stderr);
+    const char* page = nullptr;
+    const char* css = nullptr;
+    int next = 1;
+    for (; next + 1 < argc; next += 2) {
+        if (std::strcmp(argv[next], "--page") == 0)
+            page = argv[next + 1];
+        else if (std::strcmp(argv[next], "--css") == 0)
+            css = argv[next + 1];
+        else
+            break;
+    }
+    if (next != argc - 1) {
+        std::fputs("usage: startup_floor [--page PAGE [--css STYLESHEET]] BOOK.chm\n", stderr);
         return 2;
     }
     QApplication application(argc, argv);
-    chmFile* archive = chm_open(argv[1]);
+    chmFile* archive = chm_open(argv[next]);
     if (!archive)
         return 3;
     Listing listing;
@@ -56,8 +84,20 @@ int main(int argc, char** argv) {
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("floor"));
     window.resize(1000, 720);
+    QTextBrowser* browser = nullptr;
+    if (page) {
+        browser = new QTextBrowser;
+        window.setCentralWidget(browser);
+    }
     // Shown and drawn as the program's own window is at start-up.
     window.show();
+    // The page goes in once the browser has its size, so that it is laid out only at that width.
+    if (browser) {
+        const QString sheet = ReadEntry(archive, css);
+        if (!sheet.isEmpty())
+            browser->document()->setDefaultStyleSheet(sheet);
+        browser->setHtml(ReadEntry(archive, page));
+    }
     window.repaint();
     QApplication::processEvents();
     timespec used{};
