@@ -18,6 +18,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -40,6 +41,25 @@ const char kCssWarning[] = "Disabling the CSS may result in better readability";
 const char kCssWarningCaption[] = "Warning...";
 const char kOpenFilter[] = "CHM files (*.chm)";
 
+// Every view keeps the size of the stack, not only the one on show: a page laid out in the topic
+// view while another view is on show is then laid out at the width it will be shown at.
+class CViewStack final : public QStackedWidget {
+public:
+    explicit CViewStack(QWidget* parent) : QStackedWidget(parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QStackedWidget::resizeEvent(event);
+        const QWidget* current = currentWidget();
+        const QRect area = current ? current->geometry() : contentsRect();
+        for (int i = 0; i < count(); ++i) {
+            QWidget* view = widget(i);
+            if (view != current && view->geometry() != area)
+                view->setGeometry(area);
+        }
+    }
+};
+
 QString RunOpenFileDialog(QWidget* parent) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -55,7 +75,7 @@ QString RunOpenFileDialog(QWidget* parent) {
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
-    m_pStack = new QStackedWidget(this);
+    m_pStack = new CViewStack(this);
     setCentralWidget(m_pStack);
     m_views[0].ownId = kSplashViewId;
     m_views[1].ownId = kContentsViewId;

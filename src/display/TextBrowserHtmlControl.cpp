@@ -11,13 +11,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QLayout>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +83,48 @@ const QImage& TransparentPixel() {
         return img;
     }();
     return image;
+}
+
+// Until a window is first shown, Qt keeps the sizes its layouts give as pending resize events,
+// delivered only at show: a page laid out before then is laid out at a size it is never shown at,
+// and again at show. Delivers them now, from the window down to `widget`, as the show would.
+void DeliverPendingGeometry(QWidget* widget) {
+    QVarLengthArray<QWidget*, 8> chain;
+    for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        chain.append(w);
+    for (qsizetype i = chain.size() - 1; i >= 0; --i) {
+        QWidget* w = chain[i];
+        if (QLayout* layout = w->layout())
+            layout->activate();
+        if (w->testAttribute(Qt::WA_PendingMoveEvent)) {
+            w->setAttribute(Qt::WA_PendingMoveEvent, false);
+            QMoveEvent move(w->pos(), w->pos());
+            QCoreApplication::sendEvent(w, &move);
+        }
+        if (w->testAttribute(Qt::WA_PendingResizeEvent)) {
+            w->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent resize(w->size(), QSize());
+            QCoreApplication::sendEvent(w, &resize);
+        }
+    }
+}
+
+// True when the page cannot fit in `height` pixels whatever its layout: every paragraph and
+// every table row takes at least one line, and no line is lower than half the page font's.
+// A guess that is wrong only costs a layout: the scroll bar then follows the page as always.
+bool SurelyTallerThan(const QTextDocument* page, qreal height) {
+    const qreal minLine = QFontMetricsF(page->defaultFont()).lineSpacing() / 2;
+    if (minLine <= 0 || height <= 0)
+        return false;
+    const qsizetype lines = qsizetype(height / minLine) + 1;
+    qsizetype seen = 0;
+    const QTextFrame* root = page->rootFrame();
+    for (auto it = root->begin(); !it.atEnd() && seen < lines; ++it) {
+        const QTextFrame* frame = it.currentFrame();
+        const auto* table = qobject_cast<const QTextTable*>(frame);
+        seen += table ? std::max(table->rows(), 1) : 1;
+    }
+    return seen >= lines;
 }
 
 bool HasScheme(const QString& reference) {
@@ -233,13 +282,34 @@ void CTextBrowserHtmlControl::ShowPage(const QString& path, const QString& ancho
     // browser to lay it out again at its own width when it takes the document.
     built->setPageSize(QSizeF(0, 0));
     built->documentLayout()->registerHandler(QTextFormat::ImageObject, this);
+    m_pageLayoutWidths.clear();
+    connect(built->documentLayout(), &QAbstractTextDocumentLayout::update, this, [this, built] {
+        const qreal width = built->pageSize().width();
+        if (m_pageLayoutWidths.isEmpty() || m_pageLayoutWidths.constLast() != width)
+            m_pageLayoutWidths.append(width);
+    });
     // The browser's first document belongs to its text control, which deletes it itself when
     // it is replaced; the ones built here belong to this control.
     QTextDocument* const shown = document();
     const bool ownShown = shown->parent() == this;
+    // The browser lays out as much as its viewport shows at the viewport's width: give it the
+    // width it will have on screen first.
+    DeliverPendingGeometry(viewport());
+    // A vertical scroll bar that appears after the layout narrows the viewport and has the page
+    // laid out all over again: a page that surely needs one gets it before its layout.
+    const bool barFirst = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+                          !verticalScrollBar()->isVisibleTo(this) &&
+                          SurelyTallerThan(built, viewport()->height());
+    if (barFirst)
+        SetVerticalBarPolicy(Qt::ScrollBarAlwaysOn);
     setDocument(built);
     if (ownShown)
         delete shown;
+    if (barFirst)
+        SetVerticalBarPolicy(Qt::ScrollBarAsNeeded);
+    // A vertical scroll bar that came with the page narrows the viewport; the page is then laid
+    // out whole once, at that width.
+    DeliverPendingGeometry(viewport());
     // Lay the whole page out now: its pictures are asked for while it loads, in page order.
     document()->size();
 
@@ -250,6 +320,15 @@ void CTextBrowserHtmlControl::ShowPage(const QString& path, const QString& ancho
         scrollToAnchor(decoded);
     }
     horizontalScrollBar()->setValue(0);
+}
+
+void CTextBrowserHtmlControl::SetVerticalBarPolicy(Qt::ScrollBarPolicy policy) {
+    setVerticalScrollBarPolicy(policy);
+    // While the window is hidden, the browser places its scroll bars and viewport again only when
+    // it is resized.
+    QResizeEvent sameSize(size(), size());
+    QCoreApplication::sendEvent(this, &sameSize);
+    DeliverPendingGeometry(viewport());
 }
 
 void CTextBrowserHtmlControl::OnAnchorClicked(const QUrl& url) {
@@ -571,7 +650,17 @@ void CTextBrowserHtmlControl::Relayout() {
 }
 
 void CTextBrowserHtmlControl::resizeEvent(QResizeEvent* event) {
-    QTextBrowser::resizeEvent(event);
+    // The browser lays the page out again on every first resize of its viewport, which the
+    // window's first show delivers even when the width is the one the page was laid out at.
+    // Only a new width needs a new layout; a new height only moves the scroll bars.
+    const int width = event->size().width();
+    if (lineWrapMode() == QTextEdit::WidgetWidth && event->oldSize().width() != width &&
+        document()->pageSize().width() == qreal(width)) {
+        QResizeEvent sameWidth(event->size(), QSize(width, event->oldSize().height()));
+        QTextBrowser::resizeEvent(&sameWidth);
+    } else {
+        QTextBrowser::resizeEvent(event);
+    }
     if (!m_bFitToWindow)
         ApplyWrap();
 }

@@ -44,6 +44,9 @@ public:
     bool HasContextMenu() const { return m_bContextMenu; }
     // The page file on show (its real path), empty when none.
     const QString& PagePath() const { return m_strPagePath; }
+    // The widths the page on show has been laid out at, in order, each new width once. A layout
+    // is the costly part of showing a page: this tells how often it ran.
+    const QList<qreal>& PageLayoutWidths() const { return m_pageLayoutWidths; }
 
     // Inline pictures are laid out and drawn here, so that each one comes from the host.
     QSizeF intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format) override;
@@ -73,6 +76,8 @@ private:
     void ScaleGivenFontSizes(QTextDocument* doc);
     void ApplyWrap();
     void Relayout();
+    // Sets the vertical scroll bar's policy and places the bar and the viewport at once.
+    void SetVerticalBarPolicy(Qt::ScrollBarPolicy policy);
     void OnAnchorClicked(const QUrl& url);
     // The picture of slot index, asking the host the first time.
     const QImage& Picture(int index);
@@ -96,6 +101,7 @@ private:
     QString m_strPagePath;
     QList<PictureSlot> m_pictures;
     QStringList m_links;
+    QList<qreal> m_pageLayoutWidths;
 
     bool m_bFitToWindow = true;
     bool m_bClearType = true;

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -327,4 +328,42 @@ TEST_F(RealViews, EachOpenPutsTheControlBackToWhatTheMenuShows) {
     ASSERT_TRUE(Open(m_path));
     expectAgree("opened again", true, true, 2);
     EXPECT_EQ(m_html->documentTitle(), "Welcome");
+}
+
+// The first page of a book is laid out once, at the width it is shown at: when the book opens
+// with the window, and when it opens into a topic view hidden behind the contents tree of a
+// window resized since the topic view was last on show.
+TEST_F(RealViews, TheDefaultTopicIsLaidOutOnceAtTheWidthItIsShownAt) {
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "<p>line " + QByteArray::number(i) + "</p>";
+    const struct {
+        const char* name;
+        QByteArray body;
+        bool bar;
+    } pages[] = {{"short page", "<p>Welcome to the orchard.</p>", false},
+                 {"long page", lines, true}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        m_book.files["index.htm"] =
+            "<html><head><title>Welcome</title></head><body>" + page.body + "</body></html>";
+        const QString path = m_book.Build();
+        ASSERT_FALSE(path.isEmpty()) << m_book.Output().toStdString();
+        ASSERT_TRUE(Start({path}));
+        QApplication::processEvents();
+        EXPECT_EQ(m_html->PageLayoutWidths(), QList<qreal>{qreal(m_html->viewport()->width())});
+        EXPECT_EQ(m_html->verticalScrollBar()->isVisible(), page.bar);
+
+        CMainFrame& frame = *Frame();
+        ASSERT_TRUE(frame.OnCommand(kCmdToggleContents));
+        ASSERT_FALSE(m_html->isVisible());
+        frame.resize(frame.width() - 150, frame.height() - 50);
+        QApplication::processEvents();
+        ASSERT_TRUE(Open(path));
+        QApplication::processEvents();
+        ASSERT_TRUE(m_html->isVisible());
+        EXPECT_EQ(m_html->PageLayoutWidths(), QList<qreal>{qreal(m_html->viewport()->width())});
+        EXPECT_EQ(m_html->verticalScrollBar()->isVisible(), page.bar);
+        m_app.reset();
+    }
 }

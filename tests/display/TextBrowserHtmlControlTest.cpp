@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -497,6 +499,146 @@ TEST_F(ControlTest, DeeplyNestedPagesLoad) {
         blocks += i % 2 ? "<blockquote>" : "<ul><li>";
     Show(blocks + "inside blocks");
     EXPECT_TRUE(m_control->toPlainText().contains(QStringLiteral("inside blocks")));
+}
+
+
+// How often a page is laid out, and at which widths. Laying a long page out is the costly part of
+// showing it; the first page of a book is loaded before the window is first shown.
+
+QByteArray Repeated(const char* piece, int times) {
+    QByteArray bytes;
+    for (int i = 0; i < times; ++i)
+        bytes += QByteArray(piece).replace("%d", QByteArray::number(i));
+    return bytes;
+}
+
+struct FirstLayoutCase {
+    const char* name;
+    QByteArray html;
+    int pictureHeight; // of every picture the page asks for
+    bool bar;          // the page needs a vertical scroll bar in the window
+    int layouts;       // widths it is laid out at
+};
+
+void PrintTo(const FirstLayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FirstLayoutTest : public ControlTest, public ::testing::WithParamInterface<FirstLayoutCase> {
+protected:
+    // The control in a window that is not shown yet, below a strip that appears before the page
+    // loads (as the toolbar does when a book opens).
+    void PlaceInHiddenWindow() {
+        m_control->hide();
+        auto* layout = new QVBoxLayout(&m_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_strip = new QLabel(QStringLiteral("strip"));
+        m_strip->setMinimumHeight(30);
+        m_strip->hide();
+        layout->addWidget(m_strip);
+        layout->addWidget(m_control.get());
+        m_control->show();
+        m_window.resize(700, 500);
+    }
+    void TearDown() override {
+        // The window does not own the control: the fixture deletes it.
+        if (m_control)
+            m_control->setParent(nullptr);
+        ControlTest::TearDown();
+    }
+    void ExpectScrollBarsMatchThePage(bool bar) {
+        const QScrollBar* v = m_control->verticalScrollBar();
+        EXPECT_EQ(v->isVisible(), bar);
+        const int height = int(std::ceil(m_control->document()->size().height()));
+        EXPECT_EQ(v->maximum(), std::max(0, height - m_control->viewport()->height()));
+        EXPECT_EQ(v->pageStep(), m_control->viewport()->height());
+    }
+
+    QWidget m_window;
+    QLabel* m_strip = nullptr;
+};
+
+TEST_P(FirstLayoutTest, APageLoadedBeforeTheWindowShowsIsLaidOutAtItsShownWidth) {
+    const FirstLayoutCase& c = GetParam();
+    m_host->m_answer = [&](const HtmlNotification& n) {
+        m_host->AnswerImage(n.cookie, SolidImage(60, c.pictureHeight, Qt::red));
+        return 1;
+    };
+    PlaceInHiddenWindow();
+    m_strip->show();
+    Show(c.html);
+    const QList<qreal> widths = m_control->PageLayoutWidths();
+    EXPECT_EQ(widths.size(), c.layouts) << ::testing::PrintToString(widths);
+
+    m_window.show();
+    QApplication::processEvents();
+    // Showing the window lays nothing out again: the last layout was at the width on show.
+    EXPECT_EQ(m_control->PageLayoutWidths(), widths);
+    ASSERT_FALSE(widths.isEmpty());
+    EXPECT_EQ(widths.last(), m_control->viewport()->width());
+    ExpectScrollBarsMatchThePage(c.bar);
+}
+
+TEST_P(FirstLayoutTest, AHeightChangedBeforeTheWindowShowsLaysNothingOutAgain) {
+    const FirstLayoutCase& c = GetParam();
+    m_host->m_answer = [&](const HtmlNotification& n) {
+        m_host->AnswerImage(n.cookie, SolidImage(60, c.pictureHeight, Qt::red));
+        return 1;
+    };
+    PlaceInHiddenWindow();
+    Show(c.html);
+    int layouts = 0;
+    QObject::connect(m_control->document()->documentLayout(),
+                     &QAbstractTextDocumentLayout::update, [&layouts] { ++layouts; });
+    // The strip appears after the page loaded: the view is lower, and as wide as before.
+    m_strip->show();
+    m_window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(layouts, 0);
+    EXPECT_EQ(m_control->PageLayoutWidths().last(), m_control->viewport()->width());
+    ExpectScrollBarsMatchThePage(c.bar);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FirstLayoutTest,
+    ::testing::Values(
+        FirstLayoutCase{"short page", "<p>One</p><p>Two</p><table><tr><td>cell</td></tr></table>",
+                        10, false, 1},
+        FirstLayoutCase{"paragraphs taller than the view", Repeated("<p>line %d</p>", 200), 10,
+                        true, 1},
+        FirstLayoutCase{"table rows taller than the view",
+                        "<table>" + Repeated("<tr><td>%d</td><td>row</td></tr>", 150) + "</table>",
+                        10, true, 1},
+        // Many blocks of tiny text that still fit: the bar guessed from the number of blocks
+        // goes again, at the cost of one more layout.
+        FirstLayoutCase{"many tiny blocks that fit",
+                        "<div style=\"font-size:1px\">" +
+                            Repeated("<div style=\"font-size:1px\">%d</div>", 120) + "</div>",
+                        10, false, 2},
+        // Few blocks, but a tall picture: the bar is found after the first layout.
+        FirstLayoutCase{"one tall picture", "<p><img src=\"tall.gif\"></p>", 2000, true, 2}),
+    CaseName());
+
+TEST_F(ControlTest, ALongPageAfterAShortOneIsLaidOutOnceBesideItsScrollBar) {
+    Show("<p>short</p>");
+    EXPECT_FALSE(m_control->verticalScrollBar()->isVisible());
+    const int wide = m_control->viewport()->width();
+
+    Show(Repeated("<p>line %d</p>", 200));
+    EXPECT_TRUE(m_control->verticalScrollBar()->isVisible());
+    const int narrow = m_control->viewport()->width();
+    EXPECT_LT(narrow, wide);
+    EXPECT_EQ(m_control->PageLayoutWidths(), QList<qreal>{qreal(narrow)});
+
+    // And the next long page keeps the bar it has.
+    Show("<table>" + Repeated("<tr><td>%d</td></tr>", 150) + "</table>", QString(),
+         QStringLiteral("file2.html"));
+    EXPECT_EQ(m_control->PageLayoutWidths(), QList<qreal>{qreal(narrow)});
+
+    // A short page gives the width back.
+    Show("<p>short again</p>", QString(), QStringLiteral("file3.html"));
+    EXPECT_FALSE(m_control->verticalScrollBar()->isVisible());
+    EXPECT_EQ(m_control->PageLayoutWidths().last(), qreal(wide));
 }
 
 } // namespace
