@@ -1,6 +1,7 @@
 #include "book/ChmBook.h"
 
 #include "book/ArchiveDirectory.h"
+#include "book/ArrivingText.h"
 #include "book/ArchiveGuard.h"
 #include "platform/AppServices.h"
 #include "platform/ByteReader.h"
@@ -13,9 +14,13 @@
 
 #include <chm_lib.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -67,7 +72,35 @@ void FillUnitInfo(const ChmEntry& entry, chmUnitInfo& unit) {
     std::memcpy(unit.path, entry.path.constData(), n);
 }
 
+// Reads the entry into data slice by slice and tells arriving after each. A failed read leaves a
+// zero where the text stopped. True when the whole entry was read.
+bool ReadSlices(chmFile* archive, chmUnitInfo unit, char* data, uint64_t slice,
+                CArrivingText& arriving) {
+    const uint64_t length = unit.length;
+    uint64_t done = 0;
+    while (done < length && !arriving.Stopped()) {
+        const uint64_t count = std::min(slice, length - done);
+        if (chm_retrieve_object(archive, &unit, reinterpret_cast<unsigned char*>(data) + done, done,
+                                LONGINT64(count)) != LONGINT64(count))
+            break;
+        done += count;
+        arriving.Arrived(size_t(done));
+    }
+    if (done < length)
+        data[done] = 0;
+    arriving.Ended();
+    return done == length;
+}
+
 } // namespace
+
+ContentsReading ContentsReading::ForLargeBooks() {
+    ContentsReading reading;
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1)
+        reading.alongsideFrom = uint64_t(1) << 20;
+    return reading;
+}
 
 CChmBook::CChmBook(IContentsTree& contentsTree, std::unique_ptr<TocItemList>& itemListSlot)
     : m_contentsTree(&contentsTree), m_itemListSlot(&itemListSlot) {}
@@ -77,7 +110,7 @@ CChmBook::~CChmBook() {
         Close();
 }
 
-bool CChmBook::Open(const QString& path) {
+bool CChmBook::Open(const QString& path, const ContentsReading& reading) {
     // CHMLib trusts the archive's own fields: it divides by them, allocates by them and follows
     // them. A file whose headers, directory chain or index tree it cannot be trusted with never
     // reaches it; one whose compressed section is damaged opens with that section unreadable.
@@ -98,14 +131,13 @@ bool CChmBook::Open(const QString& path) {
     ChooseCodePage();
 
     if (m_hasContents) {
-        // A large book's sitemap runs to many megabytes, written once and parsed once from start
-        // to end: in a large block it costs a few page faults instead of one every 4 KB.
-        LargeBlockPtr<char> text;
-        const bool read = ReadContentsText(text) == EReadResult::kOk;
-        if (!read)
+        bool read = false;
+        const bool parsed = m_contentsEntry->length >= reading.alongsideFrom
+                                ? ParseContentsWhileReading(std::max<uint64_t>(reading.slice, 1), read)
+                                : ReadThenParseContents(read);
+        if (!read) {
             m_hasContents = false;
-        *m_itemListSlot = std::make_unique<TocItemList>();
-        if (read && !ParseContents(text.get())) {
+        } else if (!parsed) {
             m_hasContents = false;
             // A book without contents shows no half-built tree.
             m_contentsTree->RemoveAllItems();
@@ -264,7 +296,7 @@ EReadResult CChmBook::Read(const ChmEntry* entry, ReadBuffer& buffer, bool addNu
     return Retrieve(*entry, data);
 }
 
-EReadResult CChmBook::ReadContentsText(LargeBlockPtr<char>& text) {
+EReadResult CChmBook::AllocateContentsText(LargeBlockPtr<char>& text) {
     const ChmEntry* entry = m_contentsEntry;
     if (!CanRead(entry))
         return EReadResult::kDamaged;
@@ -274,7 +306,65 @@ EReadResult CChmBook::ReadContentsText(LargeBlockPtr<char>& text) {
         return EReadResult::kOutOfMemory;
     }
     text.get()[entry->length] = 0;
-    return Retrieve(*entry, text.get());
+    return EReadResult::kOk;
+}
+
+bool CChmBook::ReadThenParseContents(bool& read) {
+    // A large book's sitemap runs to many megabytes, written once and parsed once from start to
+    // end: in a large block it costs a few page faults instead of one every 4 KB.
+    LargeBlockPtr<char> text;
+    read = AllocateContentsText(text) == EReadResult::kOk &&
+           Retrieve(*m_contentsEntry, text.get()) == EReadResult::kOk;
+    *m_itemListSlot = std::make_unique<TocItemList>();
+    return read && ParseContents(text.get());
+}
+
+bool CChmBook::ParseContentsWhileReading(uint64_t slice, bool& read) {
+    LargeBlockPtr<char> text;
+    read = AllocateContentsText(text) == EReadResult::kOk;
+    *m_itemListSlot = std::make_unique<TocItemList>();
+    if (!read)
+        return false;
+    // The second thread gets the archive to itself until it is joined: this one parses and does
+    // not touch the archive meanwhile.
+    chmUnitInfo unit;
+    FillUnitInfo(*m_contentsEntry, unit);
+    CArrivingText arriving;
+    bool whole = false;
+    std::thread reader;
+    try {
+        reader = std::thread([archive = m_archive, unit, data = text.get(), slice, &arriving,
+                              &whole] { whole = ReadSlices(archive, unit, data, slice, arriving); });
+    } catch (const std::system_error&) {
+        read = Retrieve(*m_contentsEntry, text.get()) == EReadResult::kOk;
+        return read && ParseContents(text.get());
+    }
+    // The reader ends and is joined before the text goes, whatever way this function is left.
+    // Left early (an exception), it is told to stop first.
+    struct Joiner {
+        std::thread& thread;
+        CArrivingText& arriving;
+        bool parseOver = false;
+        ~Joiner() {
+            if (!parseOver)
+                arriving.Stop();
+            thread.join();
+        }
+    };
+    bool parsed = false;
+    {
+        Joiner joiner{reader, arriving};
+        parsed = ParseContents(text.get(), arriving);
+        // The read still goes to the end of the entry: only a whole read keeps the items.
+        joiner.parseOver = true;
+    }
+    read = whole;
+    // Read whole then parsed, these items would never have been added.
+    if (!read && !(*m_itemListSlot)->empty()) {
+        m_contentsTree->RemoveAllItems();
+        (*m_itemListSlot)->clear();
+    }
+    return parsed;
 }
 
 EReadResult CChmBook::Retrieve(const ChmEntry& entry, char* data) {

@@ -11,10 +11,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
 struct ArchiveLayout;
+class CArrivingText;
+class CContentsText;
 struct chmFile;
 struct chmUnitInfo;
 
@@ -22,6 +25,20 @@ struct chmUnitInfo;
 struct StyleSheetRef {
     const ChmEntry* entry = nullptr; // not owned
     QByteArray baseName;             // the part of entry->path behind its last "/"
+};
+
+// How CChmBook::Open reads the book's contents.
+struct ContentsReading {
+    // Contents of at least this many bytes are read on a second thread, slice by slice, while the
+    // opening thread parses what has arrived; smaller ones (all, by default) are read whole and
+    // then parsed. The book comes out the same either way.
+    uint64_t alongsideFrom = std::numeric_limits<uint64_t>::max();
+    // Bytes read at a time by the second thread.
+    uint64_t slice = uint64_t(256) << 10;
+
+    // The reading for a large book on this machine: alongside from 1 MB when the process may run
+    // on more than one processor, else never.
+    static ContentsReading ForLargeBooks();
 };
 
 // One opened CHM file: the archive, every entry, the contents, title, default topic and style
@@ -37,7 +54,7 @@ public:
     CChmBook& operator=(const CChmBook&) = delete;
 
     // True when the archive could be opened, whatever else it lacks.
-    bool Open(const QString& path);
+    bool Open(const QString& path, const ContentsReading& reading = {});
     // Moves the book over to another contents tree and item list slot, which take over the items
     // and list of the ones it had (see CPreparedBook).
     void RebindContents(IContentsTree& contentsTree, std::unique_ptr<TocItemList>& itemListSlot) {
@@ -77,6 +94,9 @@ public:
 
     // Contents parsing, run by Open on the contents text (zero-terminated).
     bool ParseContents(const char* text);
+    // The same on a text that is still arriving: it waits for what it needs and gives what the
+    // whole text would give.
+    bool ParseContents(const char* text, CArrivingText& arriving);
     bool ParseList(const char*& cursor, TocItemHandle parent, int depth);
 
     // The book's 8-bit text converter (the code page of its language id, else Windows-1252).
@@ -110,8 +130,14 @@ private:
     // Whether the entry is there and its declared extent can be read, before anything is
     // allocated for it.
     bool CanRead(const ChmEntry* entry) const;
-    // The contents entry with a zero byte behind it, in a large block (see LargeBlock.h).
-    EReadResult ReadContentsText(LargeBlockPtr<char>& text);
+    // Room for the contents entry with a zero byte behind it, in a large block (see LargeBlock.h).
+    EReadResult AllocateContentsText(LargeBlockPtr<char>& text);
+    // Reads the contents into a new item list and the tree: whole, then parsed; read tells
+    // whether the whole entry was read, and nothing is parsed when it was not.
+    bool ReadThenParseContents(bool& read);
+    // The same, the reading on a second thread while this one parses what has arrived. Items
+    // the parse added are taken away again when the read fails.
+    bool ParseContentsWhileReading(uint64_t slice, bool& read);
     // Reads the whole entry into data, which has room for it.
     EReadResult Retrieve(const ChmEntry& entry, char* data);
     // A copy of the path with a zero byte behind it, in book-owned storage; null when out of
@@ -121,8 +147,9 @@ private:
     bool NewPathBlock(size_t need);
 
     CCodePage m_codePage;
-    // The terminating zero of the contents text while it is parsed; null otherwise.
-    const char* m_contentsEnd = nullptr;
+    bool ParseContents(CContentsText& text);
+    // The contents text while it is parsed; null otherwise.
+    CContentsText* m_contentsText = nullptr;
 
     // Bytes of content sections 0 (uncompressed) and 1 (compressed), found at Open.
     uint64_t m_sectionSize[2] = {0, 0};

@@ -84,7 +84,9 @@ TocItemHandle CContentsModel::AddItem(const QString& text, TocItemHandle parent)
     if (m_count >= kMaxItems || length > std::numeric_limits<std::uint32_t>::max())
         return 0;
     if (ChunkOf(m_count) == m_chunks.size()) {
-        Block chunk = AllocateBlock(ChunkCapacity(m_chunks.size()) * sizeof(Node));
+        // A later chunk gets a whole huge page: its items fill all but its last few bytes, and a
+        // block a little smaller than a huge page would get none (4 KB faults, 512 of them).
+        Block chunk = AllocateBlock(m_chunks.empty() ? kFirstChunk * sizeof(Node) : kHugePageSize);
         if (!chunk)
             return 0;
         try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/ContentsTree.h"
+#include "platform/LargeBlock.h"
 
 #include <QAbstractItemModel>
 #include <QByteArray>
@@ -127,7 +128,7 @@ private:
     // Items live in chunks: the first holds 4096 items, every further one fills 2 MB, so a
     // small book stays small and a large one gets huge pages.
     static constexpr size_t kFirstChunk = 4096;
-    static constexpr size_t kChunk = (size_t(2) << 20) / sizeof(Node);
+    static constexpr size_t kChunk = kHugePageSize / sizeof(Node);
     static size_t ChunkOf(size_t position) {
         return position < kFirstChunk ? 0 : 1 + (position - kFirstChunk) / kChunk;
     }

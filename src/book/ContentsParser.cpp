@@ -1,7 +1,12 @@
 // The contents sitemap scanner. It is not an HTML parser: it recognises a few tags by their exact
 // bytes and reads parameter values at fixed distances from the parameter's name, as the sitemaps
 // written by help compilers lay them out. Every search is bounded by the text's terminating zero.
+//
+// The text may still be arriving from another thread while it is scanned (see CArrivingText):
+// then every search waits for the bytes it needs, and the scan decides nothing that the bytes
+// still to come could change, so it gives what it gives on the whole text.
 
+#include "book/ArrivingText.h"
 #include "book/ChmBook.h"
 #include "platform/AppServices.h"
 
@@ -12,6 +17,54 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+
+// The sitemap text as the scanner sees it: whole from the start, or still arriving. End() is as
+// far as the scanner may look: the text's first zero once that is known, else the end of what
+// has arrived; the bytes from Begin() to End() stay as they are.
+class CContentsText {
+public:
+    // A whole text, ending at its first zero.
+    explicit CContentsText(const char* text)
+        : m_begin(text), m_end(text + std::strlen(text)), m_whole(true) {}
+    // A text that arrives through arriving; nothing of it has arrived yet.
+    CContentsText(const char* text, CArrivingText& arriving)
+        : m_begin(text), m_end(text), m_arriving(&arriving) {}
+
+    const char* Begin() const { return m_begin; }
+    const char* End() const { return m_end; }
+    // Waits until the text reaches beyond End() or is known to end there. True when End() moved.
+    bool More();
+    // Waits until End() reaches upto, or the text ends before it.
+    void Need(const char* upto) {
+        while (m_end < upto && More()) {
+        }
+    }
+
+private:
+    const char* m_begin;
+    const char* m_end;
+    bool m_whole = false;
+    CArrivingText* m_arriving = nullptr;
+};
+
+bool CContentsText::More() {
+    if (m_whole)
+        return false;
+    bool ended = false;
+    const size_t arrived = m_arriving->WaitBeyond(size_t(m_end - m_begin), ended);
+    const char* const limit = m_begin + arrived;
+    // A zero ends the text wherever it stands. Once the text has ended, one stands behind the
+    // last byte that arrived, and it may be read.
+    const size_t look = size_t(limit - m_end) + (ended ? 1 : 0);
+    const char* const before = m_end;
+    if (const char* zero = static_cast<const char*>(std::memchr(m_end, 0, look))) {
+        m_end = zero;
+        m_whole = true;
+    } else {
+        m_end = limit;
+    }
+    return m_end != before;
+}
 
 namespace {
 
@@ -40,6 +93,11 @@ constexpr std::ptrdiff_t kNameParam = 4;         // Name
 constexpr std::ptrdiff_t kLocalParam = 5;        // Local
 constexpr std::ptrdiff_t kImageNumberParam = 11; // ImageNumber
 
+// How far behind its object end an item's parameters can make ReadItem look: a name's quote is
+// looked for up to 12 bytes behind a parameter tag that ends by the object end, its value starts
+// 9 bytes behind the quote and is read for up to 512 bytes plus the byte that may end it.
+constexpr std::ptrdiff_t kItemReach = (kImageNumberParam + 1) + kValueOffset + kValueBuffer + 1;
+
 // Nested items without a picture of their own show this one (a page).
 constexpr int kNestedItemPicture = 10;
 
@@ -67,6 +125,34 @@ const char* FindByte(const char* from, const char* to, char c) {
     if (from >= to)
         return nullptr;
     return static_cast<const char*>(std::memchr(from, c, size_t(to - from)));
+}
+
+// FindBytes and FindByte over the text from from on, waiting for more of the text as long as
+// nothing is found and more can come.
+const char* Find(CContentsText& text, const char* from, const char* what, size_t length,
+                 size_t anchor = 0) {
+    for (;;) {
+        const char* const end = text.End();
+        if (const char* hit = FindBytes(from, end, what, length, anchor))
+            return hit;
+        // A match that starts in the last length - 1 bytes may run on into what comes next.
+        if (end - from >= qsizetype(length))
+            from = end - (length - 1);
+        if (!text.More())
+            return nullptr;
+    }
+}
+
+const char* Find(CContentsText& text, const char* from, char c) {
+    for (;;) {
+        const char* const end = text.End();
+        if (const char* hit = FindByte(from, end, c))
+            return hit;
+        if (from < end)
+            from = end;
+        if (!text.More())
+            return nullptr;
+    }
 }
 
 bool IsCSpace(char c) {
@@ -206,12 +292,21 @@ bool IsI(char c) {
 bool CChmBook::ParseContents(const char* text) {
     if (!text)
         return false;
-    const char* const end = text + std::strlen(text);
-    const char* list = FindBytes(text, end, "<UL>", 4);
+    CContentsText whole(text);
+    return ParseContents(whole);
+}
+
+bool CChmBook::ParseContents(const char* text, CArrivingText& arriving) {
+    CContentsText arrivingText(text, arriving);
+    return ParseContents(arrivingText);
+}
+
+bool CChmBook::ParseContents(CContentsText& text) {
+    const char* list = Find(text, text.Begin(), "<UL>", 4);
     m_upperCaseObjectEnd =
-        FindBytes(text, end, "</OBJECT>", kObjectEndLength, kObjectEndAnchor) != nullptr;
+        Find(text, text.Begin(), "</OBJECT>", kObjectEndLength, kObjectEndAnchor) != nullptr;
     if (!list)
-        list = FindBytes(text, end, "<ul>", 4);
+        list = Find(text, text.Begin(), "<ul>", 4);
     if (!list)
         return false;
 
@@ -224,9 +319,9 @@ bool CChmBook::ParseContents(const char* text) {
     }
 
     const char* cursor = list + 4;
-    m_contentsEnd = end;
+    m_contentsText = &text;
     const bool ok = ParseList(cursor, kTocRoot, 0);
-    m_contentsEnd = nullptr;
+    m_contentsText = nullptr;
     return ok;
 }
 
@@ -234,26 +329,31 @@ bool CChmBook::ParseContents(const char* text) {
 // the end of the text leaves the cursor on the terminating zero, and so does every enclosing level:
 // an unclosed list ends the whole parse there (successfully), so its items are added only once.
 bool CChmBook::ParseList(const char*& cursor, TocItemHandle parent, int depth) {
-    if (!m_contentsEnd) {
+    if (!m_contentsText) {
         // Called on its own: the text ends at its first zero.
-        m_contentsEnd = cursor + std::strlen(cursor);
+        CContentsText whole(cursor);
+        m_contentsText = &whole;
         const bool ok = ParseList(cursor, parent, depth);
-        m_contentsEnd = nullptr;
+        m_contentsText = nullptr;
         return ok;
     }
-    const char* const end = m_contentsEnd;
+    CContentsText& text = *m_contentsText;
     const char* const objectEndTag = m_upperCaseObjectEnd ? "</OBJECT>" : "</object>";
     TocItemHandle current = 0;
     const char* p = cursor;
-    while ((p = FindByte(p, end, '<'))) {
+    while ((p = Find(text, p, '<'))) {
         // p[1] to p[4] are read one after the other and none matches the terminating zero, so no
         // test reads past it.
+        text.Need(p + 5);
         if (IsL(p[1]) && IsI(p[2]) && p[3] == '>') {
             const char* objectEnd =
-                FindBytes(p, end, objectEndTag, kObjectEndLength, kObjectEndAnchor);
+                Find(text, p, objectEndTag, kObjectEndLength, kObjectEndAnchor);
             if (!objectEnd)
                 return false;
-            if (!ReadItem(*this, p, objectEnd, end, parent, depth, current))
+            // With that much behind the object end, or the whole text, the item reads as it
+            // would in the whole text.
+            text.Need(objectEnd + kItemReach);
+            if (!ReadItem(*this, p, objectEnd, text.End(), parent, depth, current))
                 return false;
             p = objectEnd + kObjectEndLength;
         } else if (p[1] == '/' && IsU(p[2]) && IsL(p[3]) && p[4] == '>') {
@@ -266,8 +366,9 @@ bool CChmBook::ParseList(const char*& cursor, TocItemHandle parent, int depth) {
             const char* nested = p + 4;
             if (!ParseList(nested, current != 0 ? current : parent, depth + 1))
                 return false;
-            if (nested == end) {
-                cursor = end;
+            // A nested level that ran to the end of the text has seen the whole of it.
+            if (nested == text.End()) {
+                cursor = nested;
                 return true;
             }
             p = nested + 1;
@@ -275,6 +376,6 @@ bool CChmBook::ParseList(const char*& cursor, TocItemHandle parent, int depth) {
             ++p;
         }
     }
-    cursor = end;
+    cursor = text.End();
     return true;
 }

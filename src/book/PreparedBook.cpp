@@ -27,10 +27,10 @@ QString AbsolutePath(const QString& path) {
 
 } // namespace
 
-CPreparedBook::CPreparedBook(const QString& path)
+CPreparedBook::CPreparedBook(const QString& path, const ContentsReading& reading)
     // Asking for the current thread here also makes sure the toolkit counts the thread that
     // makes this object, not the worker, as the program's main thread.
-    : m_path(AbsolutePath(path)), m_owner(QThread::currentThread()) {
+    : m_path(AbsolutePath(path)), m_reading(reading), m_owner(QThread::currentThread()) {
     try {
         m_worker = std::thread(&CPreparedBook::Work, this);
     } catch (const std::system_error&) {
@@ -55,7 +55,7 @@ void CPreparedBook::Work() {
     try {
         m_model = std::make_unique<CContentsModel>();
         m_book = std::make_unique<CChmBook>(*m_model, m_itemList);
-        m_opened = m_book->Open(m_path);
+        m_opened = m_book->Open(m_path, m_reading);
     } catch (const std::bad_alloc&) {
         services.m_outOfMemory = true;
     }

@@ -22,8 +22,10 @@ class QThread;
 // the application's services: its running out of memory is only noted.
 class CPreparedBook {
 public:
-    // Starts the worker on path. Made on the thread that will take the book.
-    explicit CPreparedBook(const QString& path);
+    // Starts the worker on path, which reads the book's contents as reading says. Made on the
+    // thread that will take the book.
+    explicit CPreparedBook(const QString& path,
+                           const ContentsReading& reading = ContentsReading::ForLargeBooks());
     // Waits for the worker; a book that was not taken is closed here.
     ~CPreparedBook();
     CPreparedBook(const CPreparedBook&) = delete;
@@ -46,6 +48,7 @@ private:
     void Join();
 
     const QString m_path; // absolute
+    const ContentsReading m_reading;
     QThread* m_owner;     // the thread the model goes back to
     // Written by the worker only, read by the owner only after joining it.
     std::unique_ptr<CContentsModel> m_model;
