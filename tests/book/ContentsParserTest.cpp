@@ -1,4 +1,5 @@
 // The contents sitemap parser, run straight on sitemap texts.
+#include "book/ArrivingText.h"
 #include "book/ChmBook.h"
 #include "book/MemoryContentsTree.h"
 #include "support/CaseNames.h"
@@ -9,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -48,9 +53,10 @@ protected:
     }
 
     // One line per item in item-list order: depth|picture|text|path ("-" for no path).
-    std::string Dump() const {
+    std::string Dump() const { return Dump(tree, *slot); }
+    static std::string Dump(const CMemoryContentsTree& tree, const TocItemList& list) {
         std::string out;
-        for (const TocItemHandle handle : *slot) {
+        for (const TocItemHandle handle : list) {
             const CMemoryContentsTree::Item* item = tree.GetItem(handle);
             if (!item)
                 return out + "<bad handle>";
@@ -253,6 +259,146 @@ TEST_P(SitemapTable, ParsesAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SitemapTable, ::testing::ValuesIn(kCases), CaseName());
+
+// Parses text while another thread writes it into the parser's buffer, slice bytes at a time.
+// The writer stops after stopAfter bytes, as a failed read does: a zero where it stopped. The
+// bytes not written yet are zeros, so a look beyond what has arrived would end the text early and
+// change the result (and the thread sanitizer reports it as a race).
+bool ParseArriving(CChmBook& book, const std::string& text, size_t slice,
+                   size_t stopAfter = std::string::npos) {
+    auto buffer = std::make_unique<char[]>(text.size() + 1);
+    char* const data = buffer.get();
+    CArrivingText arriving;
+    std::thread writer([&text, data, slice, stopAfter, &arriving] {
+        const size_t length = std::min(text.size(), stopAfter);
+        size_t done = 0;
+        while (done < length && !arriving.Stopped()) {
+            const size_t count = std::min(slice, length - done);
+            std::memcpy(data + done, text.data() + done, count);
+            done += count;
+            arriving.Arrived(done);
+            // Let the parser catch up, so that it often waits at the end of what has arrived.
+            std::this_thread::yield();
+        }
+        data[done] = 0;
+        arriving.Ended();
+    });
+    const bool ok = book.ParseContents(data, arriving);
+    writer.join();
+    return ok;
+}
+
+struct ArrivingCase {
+    const char* name;
+    size_t slice;
+};
+void PrintTo(const ArrivingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+const ArrivingCase kSlices[] = {{"byByte", 1}, {"by3Bytes", 3}, {"by64Bytes", 64},
+                                {"allAtOnce", size_t(1) << 20}};
+
+class ArrivingSitemapTable
+    : public ContentsParserTest,
+      public ::testing::WithParamInterface<std::tuple<SitemapCase, ArrivingCase>> {};
+
+// Every sitemap gives what it gives whole, however its bytes arrive.
+TEST_P(ArrivingSitemapTable, ParsesAsWhole) {
+    const auto& [c, slices] = GetParam();
+    EXPECT_EQ(ParseArriving(book, c.text, slices.slice), c.ok);
+    EXPECT_EQ(Dump(), c.items);
+    EXPECT_EQ(services.OutOfMemoryCalls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArrivingSitemapTable, ::testing::Combine(::testing::ValuesIn(kCases),
+                                                    ::testing::ValuesIn(kSlices)),
+    [](const ::testing::TestParamInfo<std::tuple<SitemapCase, ArrivingCase>>& info) {
+        return TestName(std::get<0>(info.param).name) + "_" +
+               TestName(std::get<1>(info.param).name);
+    });
+
+// A text whose writer stops early reads as the text up to where it stopped.
+TEST_F(ContentsParserTest, ArrivingTextThatStopsEndsThere) {
+    const std::string head = "<UL>" + Named("A", "a.html") + "<UL>" + Named("B");
+    const std::string text = head + Named("C") + "</UL>" + Named("D") + "</UL>";
+    for (const size_t slice : {size_t(1), size_t(7), size_t(4096)}) {
+        CMemoryContentsTree whole;
+        auto wholeSlot = std::make_unique<TocItemList>();
+        CChmBook wholeBook(whole, wholeSlot);
+        const bool wholeOk = Parse(wholeBook, head);
+
+        CMemoryContentsTree cut;
+        auto cutSlot = std::make_unique<TocItemList>();
+        CChmBook cutBook(cut, cutSlot);
+        EXPECT_EQ(ParseArriving(cutBook, text, slice, head.size()), wholeOk) << slice;
+        EXPECT_EQ(Dump(cut, *cutSlot), "0|0|A|/a.html\n1|10|B|-\n") << slice;
+        EXPECT_EQ(Dump(cut, *cutSlot), Dump(whole, *wholeSlot)) << slice;
+    }
+}
+
+// The object end's form is decided over the whole text: a capital one far behind the items
+// decides for every item, even when it arrives long after them.
+TEST_F(ContentsParserTest, ArrivingObjectEndFormWaitsForTheWholeText) {
+    std::string lower = "<UL>";
+    for (int i = 0; i < 200; ++i)
+        lower += Item(Param("Name", "n" + std::to_string(i)), "</object>") + "<UL>" +
+                 Item(Param("Name", "c" + std::to_string(i)), "</object>") + "</UL>";
+    lower += "</UL>";
+    const std::string capitalBehind = lower + "<OBJECT></OBJECT>";
+    std::vector<std::string> dumps;
+    for (const std::string& text : {lower, capitalBehind}) {
+        CMemoryContentsTree whole;
+        auto wholeSlot = std::make_unique<TocItemList>();
+        CChmBook wholeBook(whole, wholeSlot);
+        const bool wholeOk = Parse(wholeBook, text);
+        CMemoryContentsTree arriving;
+        auto arrivingSlot = std::make_unique<TocItemList>();
+        CChmBook arrivingBook(arriving, arrivingSlot);
+        EXPECT_EQ(ParseArriving(arrivingBook, text, 64), wholeOk);
+        EXPECT_EQ(Dump(arriving, *arrivingSlot), Dump(whole, *wholeSlot));
+        EXPECT_EQ(wholeSlot->size(), 400u);
+        dumps.push_back(Dump(whole, *wholeSlot));
+    }
+    // Without the capital every item is read with its own end and the nested ones go a level
+    // down; with it, the first item's object runs to the very end and holds every name.
+    EXPECT_NE(dumps[0], dumps[1]);
+}
+
+// Values and names that run up to and past slice ends, at every offset: each arriving parse
+// equals the whole one.
+TEST_F(ContentsParserTest, ArrivingLongValuesAtEverySliceOffset) {
+    std::string text = "<UL>";
+    for (int i = 0; i < 40; ++i) {
+        text += Item(Param("Name", std::string(size_t(i * 17 % 600), char('a' + i % 26))) +
+                     Param("Local", std::string(size_t(i * 31 % 700), 'p') + ".html") +
+                     Param("ImageNumber", std::to_string(i)));
+        if (i % 7 == 3)
+            text += "<UL>";
+        if (i % 7 == 6)
+            text += "</UL>";
+    }
+    text += "</UL>";
+    ASSERT_TRUE(Parse(text));
+    const std::string expected = Dump();
+    ASSERT_EQ(slot->size(), 40u);
+    for (const size_t slice : {size_t(1), size_t(2), size_t(13), size_t(511), size_t(534)}) {
+        CMemoryContentsTree arrivingTree;
+        auto arrivingSlot = std::make_unique<TocItemList>();
+        CChmBook arrivingBook(arrivingTree, arrivingSlot);
+        ASSERT_TRUE(ParseArriving(arrivingBook, text, slice)) << slice;
+        EXPECT_EQ(Dump(arrivingTree, *arrivingSlot), expected) << slice;
+    }
+}
+
+// Hostile nesting arriving in slices still ends without running the stack out.
+TEST_F(ContentsParserTest, ArrivingHostileNestingEnds) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "<UL>";
+    EXPECT_FALSE(ParseArriving(book, text, 4096));
+    EXPECT_TRUE(slot->empty());
+}
 
 TEST_F(ContentsParserTest, ObjectEndFormIsChosenPerText) {
     ASSERT_FALSE(Parse("<OBJECT></OBJECT><UL>" + Item(Param("Name", "A"), "</object>") + "</UL>"));

@@ -1,8 +1,11 @@
 #include "book/PreparedBook.h"
+#include "book/ArchiveDirectory.h"
 #include "book/ChmBook.h"
 #include "book/ContentsModel.h"
+#include "book/MemoryContentsTree.h"
 #include "support/CaseNames.h"
 #include "support/ChmWriter.h"
+#include "support/ChmcmdBook.h"
 #include "support/TestServices.h"
 
 #include <QDir>
@@ -11,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <tuple>
 
 namespace {
 
@@ -49,6 +54,80 @@ QString WriteJunk(const QString& folder) {
     const QString path = folder + "/junk.chm";
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write("not a book at all") < 0)
+        return QString();
+    return path;
+}
+
+// A sitemap of a few hundred kilobytes that compresses poorly: three levels, names and paths
+// from a pseudo-random sequence.
+QByteArray LargeSitemap() {
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    const auto item = [&next](int i) {
+        const QByteArray name = QByteArray::number(next(), 36) + " " + QByteArray::number(i) +
+                                " " + QByteArray::number(next(), 36);
+        return "<LI> <OBJECT type=\"text/sitemap\">\n\t<param name=\"Name\" value=\"" + name +
+               "\">\n\t<param name=\"Local\" value=\"p/" + QByteArray::number(next(), 16) +
+               ".htm\">\n\t</OBJECT>\n";
+    };
+    QByteArray text = "<HTML><BODY><OBJECT type=\"text/site properties\"></OBJECT>\n<UL>\n";
+    int i = 0;
+    for (int a = 0; a < 20; ++a) {
+        text += item(i++) + "<UL>\n";
+        for (int b = 0; b < 15; ++b) {
+            text += item(i++) + "<UL>\n";
+            for (int c = 0; c < 12; ++c)
+                text += item(i++);
+            text += "</UL>\n";
+        }
+        text += "</UL>\n";
+    }
+    return text + "</UL>\n</BODY></HTML>\n";
+}
+
+// The same compiled by chmcmd: the sitemap spans many compressed blocks. Empty when chmcmd is
+// missing or failed.
+QString CompileLargeBook(const QString& folder) {
+    if (!CChmcmdBook::Available())
+        return QString();
+    // Compiled once for every row that needs it.
+    static CChmcmdBook book;
+    static const QString path = [] {
+        book.files["index.htm"] = "<html><body>start</body></html>";
+        book.contents = LargeSitemap();
+        book.title = "Large";
+        book.defaultTopic = "index.htm";
+        return book.Build();
+    }();
+    if (path.isEmpty())
+        return QString();
+    const QString copy = folder + "/large.chm";
+    return QFile::copy(path, copy) ? copy : QString();
+}
+
+// The large book with bytes of its compressed section overwritten part of the way into it.
+QString DamageHalfWay(const QString& folder) {
+    const QString path = CompileLargeBook(folder);
+    if (path.isEmpty())
+        return path;
+    ArchiveLayout layout;
+    ReadArchiveLayout(path, layout);
+    ChmObject content;
+    {
+        CMemoryContentsTree tree;
+        std::unique_ptr<TocItemList> slot;
+        CChmBook book(tree, slot);
+        if (!book.Open(path) ||
+            !book.FindObject("::DataSpace/Storage/MSCompressed/Content", content))
+            return QString();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) ||
+        !file.seek(qint64(layout.dataOffset + content.start + content.length * 6 / 10)) ||
+        file.write(QByteArray(256, '\xff')) != 256)
         return QString();
     return path;
 }
@@ -139,21 +218,39 @@ struct BookCase {
     const char* name;
     std::function<QString(const QString& folder)> make;
     bool opens;
+    bool hasContents; // as the plain open finds
+    bool needsChmcmd = false;
 };
 
 void PrintTo(const BookCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class PreparedBookTest : public ::testing::TestWithParam<BookCase> {};
+// How the worker reads the contents: as the program asks for, or alongside the parse on a second
+// thread whatever the book's size, in small odd slices that end anywhere in the text.
+struct ReadingCase {
+    const char* name;
+    ContentsReading reading;
+};
+
+void PrintTo(const ReadingCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PreparedBookTest
+    : public ::testing::TestWithParam<std::tuple<BookCase, ReadingCase>> {};
 
 TEST_P(PreparedBookTest, TakenBookEqualsThePlainOpen) {
+    const auto& [row, reading] = GetParam();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = GetParam().make(folder.path());
+    const QString path = row.make(folder.path());
+    if (path.isEmpty() && row.needsChmcmd)
+        GTEST_SKIP() << "chmcmd is missing or failed";
     ASSERT_FALSE(path.isEmpty());
     const OpenResult plain = OpenPlainly(path);
-    ASSERT_EQ(plain.opened, GetParam().opens);
+    ASSERT_EQ(plain.opened, row.opens);
+    ASSERT_EQ(plain.hasContents, row.hasContents);
 
     CTestServices services;
     CContentsModel model;
@@ -162,7 +259,7 @@ TEST_P(PreparedBookTest, TakenBookEqualsThePlainOpen) {
     std::unique_ptr<TocItemList> slot;
     std::unique_ptr<CChmBook> book;
     {
-        CPreparedBook prepared(path);
+        CPreparedBook prepared(path, reading.reading);
         book = prepared.Take(path, model, slot);
     }
     // The worker is gone with the prepared book; what was taken stands on its own.
@@ -184,25 +281,37 @@ TEST_P(PreparedBookTest, TakenBookEqualsThePlainOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Books, PreparedBookTest,
-    ::testing::Values(
-        BookCase{"richBook", WriteRichBook, true},
-        BookCase{"sampleBook", [](const QString&) { return QStringLiteral(QUILLON_SAMPLE_BOOK); },
-                 true},
-        BookCase{"damagedCompressedSection",
-                 [](const QString&) { return kHostile + "resettable-entry-past-section.chm"; },
-                 true},
-        BookCase{"damagedControlData",
-                 [](const QString&) { return kHostile + "controldata-window-size-too-large.chm"; },
-                 true},
-        BookCase{"damagedDirectory",
-                 [](const QString&) {
-                     return kHostile + "directory-chunk-size-below-listing-header.chm";
-                 },
-                 false},
-        BookCase{"notABook", WriteJunk, false},
-        BookCase{"missingFile", [](const QString& folder) { return folder + "/none.chm"; },
-                 false}),
-    CaseName());
+    ::testing::Combine(
+        ::testing::Values(
+            BookCase{"richBook", WriteRichBook, true, true},
+            BookCase{"sampleBook",
+                     [](const QString&) { return QStringLiteral(QUILLON_SAMPLE_BOOK); }, true,
+                     true},
+            BookCase{"largeCompressedContents", CompileLargeBook, true, true, true},
+            BookCase{"contentsDamagedPartWay", DamageHalfWay, true, false, true},
+            BookCase{"damagedCompressedSection",
+                     [](const QString&) { return kHostile + "resettable-entry-past-section.chm"; },
+                     true, false},
+            BookCase{"damagedControlData",
+                     [](const QString&) {
+                         return kHostile + "controldata-window-size-too-large.chm";
+                     },
+                     true, false},
+            BookCase{"damagedDirectory",
+                     [](const QString&) {
+                         return kHostile + "directory-chunk-size-below-listing-header.chm";
+                     },
+                     false, false},
+            BookCase{"notABook", WriteJunk, false, false},
+            BookCase{"missingFile", [](const QString& folder) { return folder + "/none.chm"; },
+                     false, false}),
+        ::testing::Values(ReadingCase{"asForLargeBooks", ContentsReading::ForLargeBooks()},
+                          ReadingCase{"alongsideIn97ByteSlices", ContentsReading{0, 97}},
+                          ReadingCase{"alongsideIn4KBSlices", ContentsReading{0, 4096}})),
+    [](const ::testing::TestParamInfo<std::tuple<BookCase, ReadingCase>>& info) {
+        return TestName(std::get<0>(info.param).name) + "_" +
+               TestName(std::get<1>(info.param).name);
+    });
 
 class PreparedBookUse : public ::testing::Test {
 protected:
