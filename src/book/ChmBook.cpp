@@ -1,8 +1,8 @@
 #include "book/ChmBook.h"
 
 #include "book/ArchiveDirectory.h"
-#include "book/ArrivingText.h"
 #include "book/ArchiveGuard.h"
+#include "book/ArrivingText.h"
 #include "platform/AppServices.h"
 #include "platform/ByteReader.h"
 #include "platform/ErrorCodes.h"
@@ -132,9 +132,10 @@ bool CChmBook::Open(const QString& path, const ContentsReading& reading) {
 
     if (m_hasContents) {
         bool read = false;
-        const bool parsed = m_contentsEntry->length >= reading.alongsideFrom
-                                ? ParseContentsWhileReading(std::max<uint64_t>(reading.slice, 1), read)
-                                : ReadThenParseContents(read);
+        const bool parsed =
+            m_contentsEntry->length >= reading.alongsideFrom
+                ? ParseContentsWhileReading(std::max<uint64_t>(reading.slice, 1), read)
+                : ReadThenParseContents(read);
         if (!read) {
             m_hasContents = false;
         } else if (!parsed) {
@@ -333,8 +334,10 @@ bool CChmBook::ParseContentsWhileReading(uint64_t slice, bool& read) {
     bool whole = false;
     std::thread reader;
     try {
-        reader = std::thread([archive = m_archive, unit, data = text.get(), slice, &arriving,
-                              &whole] { whole = ReadSlices(archive, unit, data, slice, arriving); });
+        reader =
+            std::thread([archive = m_archive, unit, data = text.get(), slice, &arriving, &whole] {
+                whole = ReadSlices(archive, unit, data, slice, arriving);
+            });
     } catch (const std::system_error&) {
         read = Retrieve(*m_contentsEntry, text.get()) == EReadResult::kOk;
         return read && ParseContents(text.get());

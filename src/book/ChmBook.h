@@ -3,8 +3,8 @@
 #include "book/ChmEntry.h"
 #include "book/ContentsTree.h"
 #include "book/EntryIndex.h"
-#include "platform/LargeBlock.h"
 #include "platform/CodePage.h"
+#include "platform/LargeBlock.h"
 
 #include <QSet>
 #include <QString>

@@ -346,8 +346,7 @@ bool CChmBook::ParseList(const char*& cursor, TocItemHandle parent, int depth) {
         // test reads past it.
         text.Need(p + 5);
         if (IsL(p[1]) && IsI(p[2]) && p[3] == '>') {
-            const char* objectEnd =
-                Find(text, p, objectEndTag, kObjectEndLength, kObjectEndAnchor);
+            const char* objectEnd = Find(text, p, objectEndTag, kObjectEndLength, kObjectEndAnchor);
             if (!objectEnd)
                 return false;
             // With that much behind the object end, or the whole text, the item reads as it

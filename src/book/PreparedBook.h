@@ -49,7 +49,7 @@ private:
 
     const QString m_path; // absolute
     const ContentsReading m_reading;
-    QThread* m_owner;     // the thread the model goes back to
+    QThread* m_owner; // the thread the model goes back to
     // Written by the worker only, read by the owner only after joining it.
     std::unique_ptr<CContentsModel> m_model;
     std::unique_ptr<TocItemList> m_itemList;

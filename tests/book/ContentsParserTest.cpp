@@ -295,8 +295,8 @@ struct ArrivingCase {
 void PrintTo(const ArrivingCase& c, std::ostream* os) {
     *os << c.name;
 }
-const ArrivingCase kSlices[] = {{"byByte", 1}, {"by3Bytes", 3}, {"by64Bytes", 64},
-                                {"allAtOnce", size_t(1) << 20}};
+const ArrivingCase kSlices[] = {
+    {"byByte", 1}, {"by3Bytes", 3}, {"by64Bytes", 64}, {"allAtOnce", size_t(1) << 20}};
 
 class ArrivingSitemapTable
     : public ContentsParserTest,
@@ -311,8 +311,8 @@ TEST_P(ArrivingSitemapTable, ParsesAsWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ArrivingSitemapTable, ::testing::Combine(::testing::ValuesIn(kCases),
-                                                    ::testing::ValuesIn(kSlices)),
+    Cases, ArrivingSitemapTable,
+    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kSlices)),
     [](const ::testing::TestParamInfo<std::tuple<SitemapCase, ArrivingCase>>& info) {
         return TestName(std::get<0>(info.param).name) + "_" +
                TestName(std::get<1>(info.param).name);

@@ -67,8 +67,8 @@ QByteArray LargeSitemap() {
         return state >> 8;
     };
     const auto item = [&next](int i) {
-        const QByteArray name = QByteArray::number(next(), 36) + " " + QByteArray::number(i) +
-                                " " + QByteArray::number(next(), 36);
+        const QByteArray name = QByteArray::number(next(), 36) + " " + QByteArray::number(i) + " " +
+                                QByteArray::number(next(), 36);
         return "<LI> <OBJECT type=\"text/sitemap\">\n\t<param name=\"Name\" value=\"" + name +
                "\">\n\t<param name=\"Local\" value=\"p/" + QByteArray::number(next(), 16) +
                ".htm\">\n\t</OBJECT>\n";
@@ -237,8 +237,7 @@ void PrintTo(const ReadingCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class PreparedBookTest
-    : public ::testing::TestWithParam<std::tuple<BookCase, ReadingCase>> {};
+class PreparedBookTest : public ::testing::TestWithParam<std::tuple<BookCase, ReadingCase>> {};
 
 TEST_P(PreparedBookTest, TakenBookEqualsThePlainOpen) {
     const auto& [row, reading] = GetParam();
@@ -292,11 +291,10 @@ INSTANTIATE_TEST_SUITE_P(
             BookCase{"damagedCompressedSection",
                      [](const QString&) { return kHostile + "resettable-entry-past-section.chm"; },
                      true, false},
-            BookCase{"damagedControlData",
-                     [](const QString&) {
-                         return kHostile + "controldata-window-size-too-large.chm";
-                     },
-                     true, false},
+            BookCase{
+                "damagedControlData",
+                [](const QString&) { return kHostile + "controldata-window-size-too-large.chm"; },
+                true, false},
             BookCase{"damagedDirectory",
                      [](const QString&) {
                          return kHostile + "directory-chunk-size-below-listing-header.chm";
