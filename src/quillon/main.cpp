@@ -1,5 +1,6 @@
 // quillon [BOOK.chm]
 // quillon --screenshot FILE.png [BOOK.chm]
+#include "app/AppStyle.h"
 #include "app/ContentsView.h"
 #include "app/MainFrame.h"
 #include "app/QuillonApp.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    InstallAppStyle();
     QApplication::setWindowIcon(ApplicationIcon());
     CQuillonApp app;
     app.SetPreparedBook(std::move(prepared));
