@@ -2,7 +2,9 @@
 // chmcmd on first run): the item model the program uses (one array of fixed records, shared text
 // and path pools) against the in-memory tree of one object per item with its own text, path and
 // child list. Timed: the whole CChmBook::Open and close, and the sitemap parse alone with the
-// removal of every item. Prints the ratios at the end.
+// removal of every item. The model's open is also timed with the sitemap read on a second thread
+// while this one parses it, as the window's early open does on a machine with two processors.
+// Prints the ratios at the end.
 
 #include "BenchServices.h"
 #include "BigBook.h"
@@ -25,12 +27,12 @@ QString g_book;
 QByteArray g_sitemap;
 
 template <typename Tree>
-void OpenAndClose(benchmark::State& state) {
+void OpenAndClose(benchmark::State& state, const ContentsReading& reading = {}) {
     for (auto _ : state) {
         auto tree = std::make_unique<Tree>();
         std::unique_ptr<TocItemList> slot;
         auto book = std::make_unique<CChmBook>(*tree, slot);
-        if (!book->Open(g_book) || !slot || slot->size() != size_t(bigbook::kItems)) {
+        if (!book->Open(g_book, reading) || !slot || slot->size() != size_t(bigbook::kItems)) {
             state.SkipWithError("the book did not open with all its items");
             return;
         }
@@ -58,6 +60,10 @@ void ModelOpen(benchmark::State& state) { OpenAndClose<CContentsModel>(state); }
 void MemoryTreeOpen(benchmark::State& state) { OpenAndClose<CMemoryContentsTree>(state); }
 void ModelParse(benchmark::State& state) { ParseAndRemove<CContentsModel>(state); }
 void MemoryTreeParse(benchmark::State& state) { ParseAndRemove<CMemoryContentsTree>(state); }
+// The sitemap read on a second thread while this one parses what has arrived.
+void ModelOpenReadingAlongside(benchmark::State& state) {
+    OpenAndClose<CContentsModel>(state, ContentsReading{0});
+}
 
 constexpr int kRepetitions = 9;
 constexpr double kSecondsPerRepetition = 0.5;
@@ -69,6 +75,7 @@ constexpr double kSecondsPerRepetition = 0.5;
         ->DisplayAggregatesOnly(true)
 QUILLON_FILL_BENCH(ModelOpen);
 QUILLON_FILL_BENCH(MemoryTreeOpen);
+QUILLON_FILL_BENCH(ModelOpenReadingAlongside);
 QUILLON_FILL_BENCH(ModelParse);
 QUILLON_FILL_BENCH(MemoryTreeParse);
 
@@ -86,16 +93,25 @@ public:
         }
     }
     void PrintRatios() const {
-        for (const auto& [what, model, memory] :
-             {std::tuple{"open and close", "ModelOpen", "MemoryTreeOpen"},
-              std::tuple{"parse and remove", "ModelParse", "MemoryTreeParse"}}) {
-            const auto a = m_times.find(model);
-            const auto b = m_times.find(memory);
+        struct Ratio {
+            const char* what;
+            const char* first;
+            const char* second;
+            const char* firstLabel;
+            const char* secondLabel;
+        };
+        for (const Ratio& r :
+             {Ratio{"open and close", "ModelOpen", "MemoryTreeOpen", "model", "in-memory tree"},
+              Ratio{"parse and remove", "ModelParse", "MemoryTreeParse", "model", "in-memory tree"},
+              Ratio{"model open and close", "ModelOpenReadingAlongside", "ModelOpen",
+                    "sitemap read alongside the parse", "read then parsed"}}) {
+            const auto a = m_times.find(r.first);
+            const auto b = m_times.find(r.second);
             if (a == m_times.end() || b == m_times.end() || b->second <= 0)
-                std::printf("%s: not measured\n", what);
+                std::printf("%s: not measured\n", r.what);
             else
-                std::printf("%s: model %.1f ms, in-memory tree %.1f ms, model / tree = %.2fx\n",
-                            what, a->second, b->second, a->second / b->second);
+                std::printf("%s: %s %.1f ms, %s %.1f ms, ratio %.2fx\n", r.what, r.firstLabel,
+                            a->second, r.secondLabel, b->second, a->second / b->second);
         }
     }
 
