@@ -311,6 +311,28 @@ INSTANTIATE_TEST_SUITE_P(
                TestName(std::get<1>(info.param).name);
     });
 
+// Every damaged archive of the test data gives the same book, or the same failure, when its
+// contents are read alongside the parse as when it is opened plainly.
+TEST(PreparedBookHostile, EveryHostileFileOpensAsPlainly) {
+    const QStringList files = QDir(kHostile).entryList({"*.chm"}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 20);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = kHostile + name;
+        const OpenResult plain = OpenPlainly(path);
+        CTestServices services;
+        CContentsModel model;
+        std::unique_ptr<TocItemList> slot;
+        std::unique_ptr<CChmBook> book;
+        {
+            CPreparedBook prepared(path, ContentsReading{0, 97});
+            book = prepared.Take(path, model, slot);
+        }
+        ExpectSame(Capture(book.get(), model, slot, services), plain);
+        EXPECT_EQ(services.OutOfMemoryCalls(), 0);
+    }
+}
+
 class PreparedBookUse : public ::testing::Test {
 protected:
     void SetUp() override {
