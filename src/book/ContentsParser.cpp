@@ -68,6 +68,21 @@ bool CContentsText::More() {
 
 namespace {
 
+// Points the book at the text it parses for as long as this lives, also when the parse is left by
+// an exception (memory ran out), so that the book never keeps a text that is gone.
+class CParsing {
+public:
+    CParsing(CContentsText*& current, CContentsText& text) : m_current(current) {
+        m_current = &text;
+    }
+    ~CParsing() { m_current = nullptr; }
+    CParsing(const CParsing&) = delete;
+    CParsing& operator=(const CParsing&) = delete;
+
+private:
+    CContentsText*& m_current;
+};
+
 // Each nested list is one level of ParseList. A list nested deeper than this ends the parse with
 // false (the book then has no contents): real books nest a handful of levels, and a hostile file
 // must not run the stack out.
@@ -319,10 +334,8 @@ bool CChmBook::ParseContents(CContentsText& text) {
     }
 
     const char* cursor = list + 4;
-    m_contentsText = &text;
-    const bool ok = ParseList(cursor, kTocRoot, 0);
-    m_contentsText = nullptr;
-    return ok;
+    CParsing parsing(m_contentsText, text);
+    return ParseList(cursor, kTocRoot, 0);
 }
 
 // Reads one list level. A level that meets its end tag leaves the cursor on it. A level that meets
@@ -332,10 +345,8 @@ bool CChmBook::ParseList(const char*& cursor, TocItemHandle parent, int depth) {
     if (!m_contentsText) {
         // Called on its own: the text ends at its first zero.
         CContentsText whole(cursor);
-        m_contentsText = &whole;
-        const bool ok = ParseList(cursor, parent, depth);
-        m_contentsText = nullptr;
-        return ok;
+        CParsing parsing(m_contentsText, whole);
+        return ParseList(cursor, parent, depth);
     }
     CContentsText& text = *m_contentsText;
     const char* const objectEndTag = m_upperCaseObjectEnd ? "</OBJECT>" : "</object>";

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -259,6 +260,32 @@ TEST_P(SitemapTable, ParsesAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SitemapTable, ::testing::ValuesIn(kCases), CaseName());
+
+// A tree whose AddItem throws, as the toolkit's allocations do when memory runs out.
+class CThrowingTree final : public IContentsTree {
+public:
+    TocItemHandle AddItem(const QString&, TocItemHandle) override { throw std::bad_alloc(); }
+    void SetItemPath(TocItemHandle, QByteArray) override {}
+    void SetItemPicture(TocItemHandle, int) override {}
+    void RemoveAllItems() override {}
+};
+
+// A parse left by an exception leaves the book without its text: a list parsed on its own
+// afterwards ends where its own text ends.
+TEST_F(ContentsParserTest, ParseLeftByAnExceptionKeepsNoText) {
+    CThrowingTree throwing;
+    auto throwingSlot = std::make_unique<TocItemList>();
+    CChmBook parser(throwing, throwingSlot);
+    EXPECT_THROW(Parse(parser, "<UL>" + Named("A") + "</UL>"), std::bad_alloc);
+
+    parser.RebindContents(tree, slot);
+    const std::string source = Named("B") + "</UL> tail";
+    const auto text = ExactCopy(source);
+    const char* cursor = text.get();
+    ASSERT_TRUE(parser.ParseList(cursor, kTocRoot, 0));
+    EXPECT_EQ(std::string(cursor), "</UL> tail");
+    EXPECT_EQ(Dump(), "0|0|B|-\n");
+}
 
 // Parses text while another thread writes it into the parser's buffer, slice bytes at a time.
 // The writer stops after stopAfter bytes, as a failed read does: a zero where it stopped. The
