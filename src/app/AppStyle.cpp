@@ -25,15 +25,21 @@ public:
                QIcon::State state) override {
         Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
+    // An engine answers in the pixels it is asked in: pixmap and actualSize at ratio 1,
+    // scaledPixmap in device pixels. The icon's own pixmap(size) and actualSize(size) answer
+    // for the screen's density instead, and its pixmap(size, ratio) takes a size before the
+    // ratio; handed through unchanged, a dense screen would get the picture too large.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().pixmap(size, mode, state);
+        return Icon().pixmap(size, 1.0, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
-        return Icon().pixmap(size, scale, mode, state);
+        if (scale <= 0)
+            return pixmap(size, mode, state);
+        return Icon().pixmap(size / scale, scale, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return Icon().actualSize(size, mode, state);
+        return Icon().pixmap(size, 1.0, mode, state).size();
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
         return Icon().availableSizes(mode, state);

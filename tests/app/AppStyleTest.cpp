@@ -3,10 +3,12 @@
 
 #include "app/AppStyle.h"
 #include "support/CaseNames.h"
+#include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QProcess>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolBar>
@@ -54,16 +56,20 @@ TEST_P(AppStyleTest, StandardPicturesAreTheDesktopStylesOwn) {
     const QIcon plain = m_plain->standardIcon(c.which, asked);
     ASSERT_FALSE(plain.isNull());
     EXPECT_FALSE(ours.isNull());
-    for (const int side : {16, 24, 32}) {
+    // Square sizes, and a button narrower than its picture (what a narrow bar asks for).
+    for (const QSize size : {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(10, 16)}) {
         for (const qreal ratio : {1.0, 2.0}) {
             for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
-                SCOPED_TRACE(testing::Message() << side << " px at " << ratio << ", mode " << mode);
-                EXPECT_EQ(ours.actualSize(QSize(side, side), mode),
-                          plain.actualSize(QSize(side, side), mode));
-                const QImage a = ours.pixmap(QSize(side, side), ratio, mode).toImage();
-                const QImage b = plain.pixmap(QSize(side, side), ratio, mode).toImage();
+                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " px at "
+                                                << ratio << ", mode " << mode);
+                EXPECT_EQ(ours.actualSize(size, mode), plain.actualSize(size, mode));
+                const QPixmap a = ours.pixmap(size, ratio, mode);
+                const QPixmap b = plain.pixmap(size, ratio, mode);
                 EXPECT_FALSE(b.isNull());
-                EXPECT_TRUE(a == b);
+                EXPECT_TRUE(a.toImage() == b.toImage());
+                // The same pixels drawn at another ratio come out at another size on screen.
+                EXPECT_EQ(a.size(), b.size());
+                EXPECT_EQ(a.devicePixelRatio(), b.devicePixelRatio());
             }
         }
     }
@@ -104,6 +110,50 @@ TEST_F(AppStyleTest, ColoursAndTheBarsExtensionButtonsStayTheDesktopStyles) {
                              .toImage();
     EXPECT_FALSE(plain.isNull());
     EXPECT_TRUE(shown == plain);
+}
+
+// On a screen of twice the density (a scale factor of 2), a picture asked for at ratio 1 must
+// still be the size asked for: the bars' buttons draw what they get at that size, so a picture
+// made for the screen's ratio and then marked as ratio 1 comes out twice as large and is cut.
+// The test program runs itself again at that density to see it.
+TEST(AppStyleDensityTest, ExtensionPicturesKeepTheirSizeAtTwiceTheDensity) {
+    if (qApp->devicePixelRatio() != 2.0) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AppStyleDensityTest.*")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
+        return;
+    }
+    const QString name = QApplication::style()->name();
+    InstallAppStyle();
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+    ASSERT_NE(plain, nullptr);
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon ours = QApplication::style()->standardIcon(which);
+        const QIcon theirs = plain->standardIcon(which);
+        for (const QSize size : {QSize(16, 16), QSize(10, 16)}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                SCOPED_TRACE(testing::Message() << "picture " << which << ", " << size.width()
+                                                << "x" << size.height() << " at ratio " << ratio);
+                EXPECT_EQ(ours.actualSize(size), theirs.actualSize(size));
+                const QPixmap a = ours.pixmap(size, ratio);
+                const QPixmap b = theirs.pixmap(size, ratio);
+                EXPECT_FALSE(b.isNull());
+                EXPECT_EQ(a.size(), b.size());
+                EXPECT_EQ(a.devicePixelRatio(), b.devicePixelRatio());
+                EXPECT_TRUE(a.toImage() == b.toImage());
+            }
+        }
+    }
+    QApplication::setStyle(name);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #pragma once
 
-// Readable gtest output for Qt's text types: a failed EXPECT_EQ shows the texts, not their bytes.
-// gtest finds these by argument-dependent lookup, so they live in Qt's namespace (the global one
-// in Debian's build).
+// Readable gtest output for Qt's text and size types: a failed EXPECT_EQ shows the texts, not their
+// bytes. gtest finds these by argument-dependent lookup, so they live in Qt's namespace (the global
+// one in Debian's build).
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,4 +21,8 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* os) {
     *os << '"' << bytes.toStdString() << '"';
+}
+
+inline void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << 'x' << size.height();
 }
