@@ -46,13 +46,7 @@ public:
     }
     QString iconName() override { return Icon().name(); }
     bool isNull() override { return Icon().isNull(); }
-    QIconEngine* clone() const override {
-        auto* copy = new CDeferredIconEngine(m_pStyle, m_which, nullptr);
-        copy->m_option = m_option;
-        copy->m_icon = m_icon;
-        copy->m_bAsked = m_bAsked;
-        return copy;
-    }
+    QIconEngine* clone() const override { return new CDeferredIconEngine(*this); }
     QString key() const override { return QStringLiteral("quillon-deferred"); }
 
 private:

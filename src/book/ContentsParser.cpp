@@ -34,9 +34,10 @@ public:
     const char* End() const { return m_end; }
     // Waits until the text reaches beyond End() or is known to end there. True when End() moved.
     bool More();
-    // Waits until End() reaches upto, or the text ends before it.
-    void Need(const char* upto) {
-        while (m_end < upto && More()) {
+    // Waits until count bytes from from (at most End()) on have arrived, or the text ends
+    // before. Counted from from, so that no pointer is formed beyond the text.
+    void Need(const char* from, size_t count) {
+        while (size_t(m_end - from) < count && More()) {
         }
     }
 
@@ -355,14 +356,14 @@ bool CChmBook::ParseList(const char*& cursor, TocItemHandle parent, int depth) {
     while ((p = Find(text, p, '<'))) {
         // p[1] to p[4] are read one after the other and none matches the terminating zero, so no
         // test reads past it.
-        text.Need(p + 5);
+        text.Need(p, 5);
         if (IsL(p[1]) && IsI(p[2]) && p[3] == '>') {
             const char* objectEnd = Find(text, p, objectEndTag, kObjectEndLength, kObjectEndAnchor);
             if (!objectEnd)
                 return false;
             // With that much behind the object end, or the whole text, the item reads as it
             // would in the whole text.
-            text.Need(objectEnd + kItemReach);
+            text.Need(objectEnd, size_t(kItemReach));
             if (!ReadItem(*this, p, objectEnd, text.End(), parent, depth, current))
                 return false;
             p = objectEnd + kObjectEndLength;

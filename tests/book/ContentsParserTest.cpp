@@ -68,6 +68,14 @@ protected:
         return out;
     }
 
+    // A book over a tree and item list of its own, beside the fixture's.
+    struct SeparateBook {
+        CMemoryContentsTree tree;
+        std::unique_ptr<TocItemList> slot = std::make_unique<TocItemList>();
+        CChmBook book{tree, slot};
+        std::string Dump() const { return ContentsParserTest::Dump(tree, *slot); }
+    };
+
     CTestServices services;
     CMemoryContentsTree tree;
     std::unique_ptr<TocItemList> slot = std::make_unique<TocItemList>();
@@ -350,17 +358,13 @@ TEST_F(ContentsParserTest, ArrivingTextThatStopsEndsThere) {
     const std::string head = "<UL>" + Named("A", "a.html") + "<UL>" + Named("B");
     const std::string text = head + Named("C") + "</UL>" + Named("D") + "</UL>";
     for (const size_t slice : {size_t(1), size_t(7), size_t(4096)}) {
-        CMemoryContentsTree whole;
-        auto wholeSlot = std::make_unique<TocItemList>();
-        CChmBook wholeBook(whole, wholeSlot);
-        const bool wholeOk = Parse(wholeBook, head);
+        SeparateBook whole;
+        const bool wholeOk = Parse(whole.book, head);
 
-        CMemoryContentsTree cut;
-        auto cutSlot = std::make_unique<TocItemList>();
-        CChmBook cutBook(cut, cutSlot);
-        EXPECT_EQ(ParseArriving(cutBook, text, slice, head.size()), wholeOk) << slice;
-        EXPECT_EQ(Dump(cut, *cutSlot), "0|0|A|/a.html\n1|10|B|-\n") << slice;
-        EXPECT_EQ(Dump(cut, *cutSlot), Dump(whole, *wholeSlot)) << slice;
+        SeparateBook cut;
+        EXPECT_EQ(ParseArriving(cut.book, text, slice, head.size()), wholeOk) << slice;
+        EXPECT_EQ(cut.Dump(), "0|0|A|/a.html\n1|10|B|-\n") << slice;
+        EXPECT_EQ(cut.Dump(), whole.Dump()) << slice;
     }
 }
 
@@ -375,17 +379,13 @@ TEST_F(ContentsParserTest, ArrivingObjectEndFormWaitsForTheWholeText) {
     const std::string capitalBehind = lower + "<OBJECT></OBJECT>";
     std::vector<std::string> dumps;
     for (const std::string& text : {lower, capitalBehind}) {
-        CMemoryContentsTree whole;
-        auto wholeSlot = std::make_unique<TocItemList>();
-        CChmBook wholeBook(whole, wholeSlot);
-        const bool wholeOk = Parse(wholeBook, text);
-        CMemoryContentsTree arriving;
-        auto arrivingSlot = std::make_unique<TocItemList>();
-        CChmBook arrivingBook(arriving, arrivingSlot);
-        EXPECT_EQ(ParseArriving(arrivingBook, text, 64), wholeOk);
-        EXPECT_EQ(Dump(arriving, *arrivingSlot), Dump(whole, *wholeSlot));
-        EXPECT_EQ(wholeSlot->size(), 400u);
-        dumps.push_back(Dump(whole, *wholeSlot));
+        SeparateBook whole;
+        const bool wholeOk = Parse(whole.book, text);
+        SeparateBook arriving;
+        EXPECT_EQ(ParseArriving(arriving.book, text, 64), wholeOk);
+        EXPECT_EQ(arriving.Dump(), whole.Dump());
+        EXPECT_EQ(whole.slot->size(), 400u);
+        dumps.push_back(whole.Dump());
     }
     // Without the capital every item is read with its own end and the nested ones go a level
     // down; with it, the first item's object runs to the very end and holds every name.
@@ -410,11 +410,9 @@ TEST_F(ContentsParserTest, ArrivingLongValuesAtEverySliceOffset) {
     const std::string expected = Dump();
     ASSERT_EQ(slot->size(), 40u);
     for (const size_t slice : {size_t(1), size_t(2), size_t(13), size_t(511), size_t(534)}) {
-        CMemoryContentsTree arrivingTree;
-        auto arrivingSlot = std::make_unique<TocItemList>();
-        CChmBook arrivingBook(arrivingTree, arrivingSlot);
-        ASSERT_TRUE(ParseArriving(arrivingBook, text, slice)) << slice;
-        EXPECT_EQ(Dump(arrivingTree, *arrivingSlot), expected) << slice;
+        SeparateBook arriving;
+        ASSERT_TRUE(ParseArriving(arriving.book, text, slice)) << slice;
+        EXPECT_EQ(arriving.Dump(), expected) << slice;
     }
 }
 

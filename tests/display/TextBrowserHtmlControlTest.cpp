@@ -540,6 +540,13 @@ protected:
         m_control->show();
         m_window.resize(700, 500);
     }
+    void AnswerPicturesAtTheCaseHeight() {
+        const int height = GetParam().pictureHeight;
+        m_host->m_answer = [this, height](const HtmlNotification& n) {
+            m_host->AnswerImage(n.cookie, SolidImage(60, height, Qt::red));
+            return 1;
+        };
+    }
     void TearDown() override {
         // The window does not own the control: the fixture deletes it.
         if (m_control)
@@ -560,10 +567,7 @@ protected:
 
 TEST_P(FirstLayoutTest, APageLoadedBeforeTheWindowShowsIsLaidOutAtItsShownWidth) {
     const FirstLayoutCase& c = GetParam();
-    m_host->m_answer = [&](const HtmlNotification& n) {
-        m_host->AnswerImage(n.cookie, SolidImage(60, c.pictureHeight, Qt::red));
-        return 1;
-    };
+    AnswerPicturesAtTheCaseHeight();
     PlaceInHiddenWindow();
     m_strip->show();
     Show(c.html);
@@ -581,10 +585,7 @@ TEST_P(FirstLayoutTest, APageLoadedBeforeTheWindowShowsIsLaidOutAtItsShownWidth)
 
 TEST_P(FirstLayoutTest, AHeightChangedBeforeTheWindowShowsLaysNothingOutAgain) {
     const FirstLayoutCase& c = GetParam();
-    m_host->m_answer = [&](const HtmlNotification& n) {
-        m_host->AnswerImage(n.cookie, SolidImage(60, c.pictureHeight, Qt::red));
-        return 1;
-    };
+    AnswerPicturesAtTheCaseHeight();
     PlaceInHiddenWindow();
     Show(c.html);
     int layouts = 0;
